@@ -1,0 +1,34 @@
+# Compiler settings shared by every target of the project.
+
+# Floating-point results must not depend on the optimiser: no contraction into FMA.
+add_compile_options(-ffp-contract=off)
+
+if(VISTREL_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(VISTREL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Applies the project's warning level to one target.
+function(vistrel_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
+  if(VISTREL_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# A plain C++ library: must not link Qt. The check runs at generate time.
+function(vistrel_check_no_qt target)
+  get_target_property(libs ${target} LINK_LIBRARIES)
+  if(libs)
+    foreach(lib IN LISTS libs)
+      if(lib MATCHES "Qt")
+        message(FATAL_ERROR "${target} is a plain C++ layer and must not link ${lib}")
+      endif()
+    endforeach()
+  endif()
+endfunction()

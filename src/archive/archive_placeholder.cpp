@@ -1,0 +1,3 @@
+// Vistrel - picture viewer and organiser.
+// Keeps the archive library non-empty until its containers land.
+namespace vistrel {}

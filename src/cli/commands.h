@@ -1,0 +1,22 @@
+// Vistrel - picture viewer and organiser.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vistrel::cli {
+
+using Args = std::vector<std::string>;
+
+// Each command gets the arguments after its name and returns the process exit code.
+// Errors go to standard error as "vistrel-cli: <path>: <message>".
+int RunInfo(const Args& args);
+int RunConvert(const Args& args);
+int RunDicom(const Args& args);
+int RunTransform(const Args& args);
+int RunResize(const Args& args);
+int RunIlib(const Args& args);
+
+void PrintError(const std::string& subject, const std::string& message);
+
+}  // namespace vistrel::cli

@@ -1,0 +1,58 @@
+// Vistrel - picture viewer and organiser.
+// vistrel-cli: the picture core for batch work and tests.
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "cli/commands.h"
+#include "formats/picture/picture_format_registry.h"
+
+namespace {
+
+struct Command {
+  const char* name;
+  const char* usage;
+  int (*run)(const vistrel::cli::Args&);
+};
+
+const Command kCommands[] = {
+    {"info", "info FILE                 print type, kind and size of a picture", vistrel::cli::RunInfo},
+    {"convert", "convert IN OUT [--entry N] load IN as the viewer does and save it as OUT", vistrel::cli::RunConvert},
+};
+
+void PrintHelp(std::FILE* out) {
+  std::fprintf(out, "usage: vistrel-cli COMMAND [ARGS]\n\ncommands:\n");
+  for (const Command& c : kCommands) std::fprintf(out, "  %s\n", c.usage);
+  std::fprintf(out, "\n'vistrel-cli COMMAND --help' describes one command.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
+    PrintHelp(argc < 2 ? stderr : stdout);
+    return argc < 2 ? 2 : 0;
+  }
+  // Drawing (metafiles, fonts) needs a GUI application; no display is needed.
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  int qt_argc = 1;
+  QGuiApplication app(qt_argc, argv);
+  vistrel::RegisterMainWindowFormats();
+
+  for (const Command& c : kCommands) {
+    if (std::strcmp(argv[1], c.name) != 0) continue;
+    vistrel::cli::Args args(argv + 2, argv + argc);
+    for (const std::string& a : args) {
+      if (a == "--help") {
+        std::printf("usage: vistrel-cli %s\n", c.usage);
+        return 0;
+      }
+    }
+    return c.run(args);
+  }
+  std::fprintf(stderr, "vistrel-cli: unknown command '%s'\n", argv[1]);
+  PrintHelp(stderr);
+  return 2;
+}

@@ -1,0 +1,88 @@
+// Vistrel - picture viewer and organiser.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace vistrel {
+
+// Bits per pixel of a bitmap. 15 and 16 are the 5-5-5 and 5-6-5 packed formats.
+enum class PixelFormat : int { k1 = 1, k4 = 4, k8 = 8, k15 = 15, k16 = 16, k24 = 24, k32 = 32 };
+
+// One palette entry. Stored in the same byte order as a BMP colour table (blue, green, red, reserved).
+struct PaletteColor {
+  std::uint8_t blue = 0;
+  std::uint8_t green = 0;
+  std::uint8_t red = 0;
+  std::uint8_t reserved = 0;
+  friend bool operator==(const PaletteColor&, const PaletteColor&) = default;
+};
+
+// Upper bound on pixels in one bitmap; larger requests are refused as absurd.
+inline constexpr std::uint64_t kMaxBitmapPixels = std::uint64_t{1} << 28;
+
+// Bytes per row for a width and bit depth: rows are padded to a multiple of 4 bytes.
+// Throws Error(TooLarge) when the row would not fit the limits.
+std::size_t BitmapStride(int width, int bits_per_pixel);
+
+// Checks width x height against the pixel limit and returns the pixel buffer size in bytes.
+// Every pixel-buffer allocation in the core goes through this.
+std::size_t CheckedPixelBufferSize(int width, int height, int bits_per_pixel);
+
+// A raster picture with a written byte layout:
+//  - rows are stored top row first (row 0 is the top of the picture);
+//  - each row is padded to a multiple of 4 bytes: stride = (width * bpp + 31) / 32 * 4;
+//  - 24 bits: blue, green, red per pixel; 32 bits: blue, green, red, alpha;
+//  - 16 bits: 5-6-5 little endian; 15 bits: x-5-5-5 little endian;
+//  - 1, 4, 8 bits: palette indexes, most significant bits first, palette of up to 256 colours;
+//  - a new bitmap is white.
+class Bitmap {
+ public:
+  Bitmap() = default;
+  Bitmap(int width, int height, PixelFormat format = PixelFormat::k24);
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  PixelFormat format() const { return format_; }
+  int bitsPerPixel() const { return static_cast<int>(format_); }
+  std::size_t stride() const { return stride_; }
+  bool empty() const { return width_ == 0 || height_ == 0; }
+  bool hasPalette() const { return bitsPerPixel() <= 8; }
+
+  std::uint8_t* data() { return pixels_.data(); }
+  const std::uint8_t* data() const { return pixels_.data(); }
+  std::size_t byteCount() const { return pixels_.size(); }
+  std::uint8_t* row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * stride_; }
+  const std::uint8_t* row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * stride_; }
+
+  std::vector<PaletteColor>& palette() { return palette_; }
+  const std::vector<PaletteColor>& palette() const { return palette_; }
+
+  // Colour of one pixel as 0x00RRGGBB whatever the format (palette looked up).
+  std::uint32_t pixelRgb(int x, int y) const;
+
+  // Reallocates to a new size and format; the content becomes white.
+  void reset(int width, int height, PixelFormat format);
+
+  // A copy of this bitmap in 24 bits per pixel.
+  Bitmap toRgb24() const;
+
+  friend bool operator==(const Bitmap&, const Bitmap&) = default;
+
+ private:
+  void fillWhite();
+
+  int width_ = 0;
+  int height_ = 0;
+  PixelFormat format_ = PixelFormat::k24;
+  std::size_t stride_ = 0;
+  std::vector<std::uint8_t> pixels_;
+  std::vector<PaletteColor> palette_;
+};
+
+// The default palettes a new bitmap of 1, 4 or 8 bits starts with (black/white, the 16 VGA colours, a grey ramp).
+std::vector<PaletteColor> DefaultPalette(PixelFormat format);
+
+}  // namespace vistrel

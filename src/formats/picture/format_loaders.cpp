@@ -1,0 +1,69 @@
+// Vistrel - picture viewer and organiser.
+// Which decoder serves each picture kind, and the codecs' own registry rows.
+#include "formats/bmp.h"
+#include "formats/jpeg.h"
+#include "formats/picture/picture_format_registry.h"
+#include "formats/picture/raster_graphic.h"
+#include "formats/png.h"
+#include "util/error.h"
+
+namespace vistrel {
+
+namespace {
+
+std::unique_ptr<Graphic> LoadBitmapFile(std::vector<std::uint8_t> bytes) {
+  return std::make_unique<RasterGraphic>(GraphicKind::Bitmap, ReadBmp(bytes));
+}
+
+std::unique_ptr<Graphic> LoadDibFile(std::vector<std::uint8_t> bytes) {
+  return std::make_unique<RasterGraphic>(GraphicKind::Dib, ReadBmp(bytes));
+}
+
+std::unique_ptr<Graphic> LoadJpegFile(std::vector<std::uint8_t> bytes) {
+  Bitmap pixels = DecodeJpeg(bytes);
+  return std::make_unique<RasterGraphic>(GraphicKind::Jpeg, std::move(pixels), std::move(bytes));
+}
+
+std::unique_ptr<Graphic> LoadNetworkGraphicFile(std::vector<std::uint8_t> bytes) {
+  if (!HasPngSignature(bytes)) throw Error(ErrorCode::Unsupported, "MNG and JNG files cannot be read yet");
+  return std::make_unique<RasterGraphic>(GraphicKind::Png, DecodePng(bytes));
+}
+
+GraphicLoader NotYetReadable(const char* what) {
+  return [what](std::vector<std::uint8_t>) -> std::unique_ptr<Graphic> {
+    throw Error(ErrorCode::Unsupported, std::string(what) + " files cannot be read yet");
+  };
+}
+
+}  // namespace
+
+GraphicLoader LoaderForKind(GraphicKind kind) {
+  switch (kind) {
+    case GraphicKind::Bitmap: return LoadBitmapFile;
+    case GraphicKind::Dib: return LoadDibFile;
+    case GraphicKind::Jpeg: return LoadJpegFile;
+    case GraphicKind::Png: return LoadNetworkGraphicFile;
+    case GraphicKind::Icon: return NotYetReadable("Icon");
+    case GraphicKind::Metafile: return NotYetReadable("Metafile");
+    case GraphicKind::Gif: return NotYetReadable("GIF");
+    case GraphicKind::Targa: return NotYetReadable("Targa");
+    case GraphicKind::Wbmp: return NotYetReadable("WBMP");
+    case GraphicKind::Dxf: return NotYetReadable("DXF");
+  }
+  return nullptr;
+}
+
+void RegisterCodecFormats(PictureFormatRegistry& registry) {
+  auto add = [&registry](const char* ext, const char* description, GraphicKind kind) {
+    registry.add({ext, description, kind, LoaderForKind(kind)});
+  };
+  add("wmf", "Windows Metafile", GraphicKind::Metafile);
+  add("emf", "Enhanced Metafile", GraphicKind::Metafile);
+  add("ico", "Icon", GraphicKind::Icon);
+  add("bmp", "Bitmaps", GraphicKind::Bitmap);
+  add("rle", "Run length encoded bitmaps", GraphicKind::Bitmap);
+  add("jpe", "JPEG image", GraphicKind::Jpeg);
+  add("jfif", "JPEG image", GraphicKind::Jpeg);
+}
+
+}  // namespace vistrel

@@ -1,0 +1,23 @@
+// Vistrel - picture viewer and organiser.
+#include "formats/picture/picture.h"
+
+#include "formats/picture/raster_graphic.h"
+#include "formats/picture/render.h"
+
+namespace vistrel {
+
+Bitmap& Picture::asBitmap() {
+  if (!graphic_) {
+    graphic_ = std::make_unique<RasterGraphic>(GraphicKind::Bitmap, Bitmap());
+  } else if (graphic_->kind() != GraphicKind::Bitmap) {
+    Bitmap pixels = graphic_->bitmap() ? *graphic_->bitmap() : RenderToBitmap24(*graphic_);
+    graphic_ = std::make_unique<RasterGraphic>(GraphicKind::Bitmap, std::move(pixels));
+  }
+  return *graphic_->mutableBitmap();
+}
+
+void Picture::assignBitmap(Bitmap bitmap) {
+  graphic_ = std::make_unique<RasterGraphic>(GraphicKind::Bitmap, std::move(bitmap));
+}
+
+}  // namespace vistrel

@@ -1,0 +1,63 @@
+// Vistrel - picture viewer and organiser.
+#include "formats/picture/viewer_load.h"
+
+#include "formats/picture/picture_format_registry.h"
+#include "formats/picture/raster_graphic.h"
+#include "util/error.h"
+#include "util/file_io.h"
+
+namespace vistrel {
+
+namespace {
+
+using RouteReader = LoadedImage (*)(const std::string& path);
+
+// Routes whose reader has not been built yet fail like an unreadable file.
+LoadedImage NotReadableYet(const std::string& path) {
+  throw Error(ErrorCode::Unsupported, "No reader for " + FileExtension(path) + " files");
+}
+
+LoadedImage ReadThroughRegistry(const std::string& path) {
+  return {LoadGraphicFromFile(PictureFormatRegistry::global(), path), {}};
+}
+
+struct RouteRow {
+  const char* extension;
+  LoadRoute route;
+  RouteReader reader;
+};
+
+// Tested in this order.
+const RouteRow kRoutes[] = {
+    {".pcx", LoadRoute::Pcx, NotReadableYet},
+    {".ico", LoadRoute::Icon, NotReadableYet},
+    {".411", LoadRoute::Camera411, NotReadableYet},
+    {".pgm", LoadRoute::Pgm, NotReadableYet},
+    {".vsmax", LoadRoute::Matrix, NotReadableYet},
+    {".dicom", LoadRoute::Dicom, NotReadableYet},
+    {".ilib", LoadRoute::Library, nullptr},
+    {".cbz", LoadRoute::Comic, nullptr},
+    {".tif", LoadRoute::Tiff, NotReadableYet},
+    {".tiff", LoadRoute::Tiff, NotReadableYet},
+};
+
+}  // namespace
+
+LoadRoute RouteForFile(const std::string& path) {
+  const std::string ext = ToLowerAscii(FileExtension(path));
+  for (const RouteRow& row : kRoutes)
+    if (ext == row.extension) return row.route;
+  return LoadRoute::Registry;
+}
+
+LoadedImage LoadImageForViewer(const std::string& path) {
+  const std::string ext = ToLowerAscii(FileExtension(path));
+  for (const RouteRow& row : kRoutes) {
+    if (ext != row.extension) continue;
+    if (!row.reader) throw Error(ErrorCode::InvalidArgument, "Containers are opened in library mode");
+    return row.reader(path);
+  }
+  return ReadThroughRegistry(path);
+}
+
+}  // namespace vistrel

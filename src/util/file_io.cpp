@@ -1,0 +1,111 @@
+// Vistrel - picture viewer and organiser.
+#include "util/file_io.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "util/error.h"
+
+namespace vistrel {
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+[[noreturn]] void ThrowIo(const std::string& what, const std::string& path) {
+  throw Error(ErrorCode::Io, what + " " + path + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
+  FilePtr f(std::fopen(path.c_str(), "rb"));
+  if (!f) ThrowIo("Cannot open", path);
+  std::vector<std::uint8_t> data;
+  if (std::fseek(f.get(), 0, SEEK_END) == 0) {
+    const long size = std::ftell(f.get());
+    if (size > 0) data.reserve(static_cast<std::size_t>(size));
+    std::fseek(f.get(), 0, SEEK_SET);
+  }
+  std::uint8_t buffer[1 << 16];
+  for (;;) {
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
+    data.insert(data.end(), buffer, buffer + n);
+    if (n < sizeof buffer) {
+      if (std::ferror(f.get())) ThrowIo("Cannot read", path);
+      break;
+    }
+  }
+  return data;
+}
+
+void WriteAll(std::FILE* file, const void* data, std::size_t size) {
+  if (size != 0 && std::fwrite(data, 1, size, file) != size) throw Error(ErrorCode::Io, std::string("Write failed: ") + std::strerror(errno));
+}
+
+void WriteFileAtomically(const std::string& path, const std::function<void(std::FILE*)>& write) {
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) ThrowIo("Cannot create", path);
+  const std::string temp = pattern;
+  FilePtr f(::fdopen(fd, "wb"));
+  if (!f) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    ThrowIo("Cannot create", path);
+  }
+  try {
+    write(f.get());
+    if (std::fflush(f.get()) != 0 || ::fsync(::fileno(f.get())) != 0) ThrowIo("Cannot write", path);
+    // mkstemp creates the file 0600; give it the permissions a normally created file would get.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(::fileno(f.get()), 0666 & ~mask);
+    if (std::fclose(f.release()) != 0) ThrowIo("Cannot write", path);
+    if (std::rename(temp.c_str(), path.c_str()) != 0) ThrowIo("Cannot replace", path);
+  } catch (...) {
+    f.reset();
+    ::unlink(temp.c_str());
+    throw;
+  }
+}
+
+void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  WriteFileAtomically(path, [&](std::FILE* f) { WriteAll(f, bytes.data(), bytes.size()); });
+}
+
+std::string FileExtension(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return path.substr(dot);
+}
+
+std::string ToLowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::string ToUpperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+}  // namespace vistrel

@@ -1,0 +1,31 @@
+// Vistrel - picture viewer and organiser.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vistrel {
+
+// Reads a whole file. Throws Error(Io) naming the file when it cannot be read.
+std::vector<std::uint8_t> ReadFileBytes(const std::string& path);
+
+// Writes a file safely: the content goes to a temporary file beside the target, which is
+// renamed over the target only when `write` returned normally and the data reached the disk.
+// On any failure the target is untouched and the temporary file removed; the error propagates.
+void WriteFileAtomically(const std::string& path, const std::function<void(std::FILE*)>& write);
+void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes);
+
+// Writes `size` bytes or throws Error(Io).
+void WriteAll(std::FILE* file, const void* data, std::size_t size);
+
+// The extension of a file name including its dot ("" when there is none). Only the last path
+// component is looked at, so a dot in a folder name does not count.
+std::string FileExtension(const std::string& path);
+
+// ASCII lower/upper case.
+std::string ToLowerAscii(std::string text);
+std::string ToUpperAscii(std::string text);
+
+}  // namespace vistrel
