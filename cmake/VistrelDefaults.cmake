@@ -32,3 +32,15 @@ function(vistrel_check_no_qt target)
     endforeach()
   endif()
 endfunction()
+
+# Adds every immediate sub-folder that has a CMakeLists.txt, in name order, so that a new codec,
+# tool or test family only needs a folder of its own.
+function(vistrel_add_subdirs)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()

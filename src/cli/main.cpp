@@ -20,6 +20,10 @@ struct Command {
 const Command kCommands[] = {
     {"info", "info FILE                 print type, kind and size of a picture", vistrel::cli::RunInfo},
     {"convert", "convert IN OUT [--entry N] load IN as the viewer does and save it as OUT", vistrel::cli::RunConvert},
+    {"dicom", "dicom FILE                print the header listing of a DICOM file", vistrel::cli::RunDicom},
+    {"transform", "transform IN OUT (--flip-h|--flip-v|--rotate 90|180|270|--invert)", vistrel::cli::RunTransform},
+    {"resize", "resize IN OUT WIDTH HEIGHT [--filter NAME]", vistrel::cli::RunResize},
+    {"ilib", "ilib (create|list|extract|add|update|delete) ...  work on image libraries", vistrel::cli::RunIlib},
 };
 
 void PrintHelp(std::FILE* out) {
