@@ -36,6 +36,18 @@ const std::vector<WriterEntry>& WriterTable() {
       {".bmp", WriteBmpGraphic},
       {".jpeg", WriteJpegGraphic},
       {".jpg", WriteJpegGraphic},
+      {".jp2", nullptr},
+      {".jpc", nullptr},
+      {".wbmp", nullptr},
+      {".gif", nullptr},
+      {".png", nullptr},
+      {".ico", nullptr},
+      {".wmf", nullptr},
+      {".emf", nullptr},
+      {".tga", nullptr},
+      {".pcx", nullptr},
+      {".dib", nullptr},
+      {".tif", nullptr},
   };
   return table;
 }
@@ -43,7 +55,7 @@ const std::vector<WriterEntry>& WriterTable() {
 ImageWriter FindWriter(const std::string& path) {
   const std::string ext = ToLowerAscii(FileExtension(path));
   for (const WriterEntry& entry : WriterTable())
-    if (ext == entry.extension) return entry.writer;
+    if (ext == entry.extension) return entry.writer;  // null: known but not writable
   return nullptr;
 }
 

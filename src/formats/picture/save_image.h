@@ -23,7 +23,7 @@ struct WriterEntry {
   ImageWriter writer;
 };
 
-// The writer table in lookup order.
+// The writer table in lookup order. A row whose writer is null cannot be saved (yet).
 const std::vector<WriterEntry>& WriterTable();
 
 // The writer for a file name's extension (any case); null when the extension cannot be saved.

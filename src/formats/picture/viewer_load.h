@@ -14,9 +14,17 @@ enum class LoadRoute { Pcx, Icon, Camera411, Pgm, Matrix, Dicom, Library, Comic,
 
 LoadRoute RouteForFile(const std::string& path);
 
+// A message a reader wants shown to the user while the picture still loads (a partly read
+// TIFF, for example); the viewer shows it in a message box with this title.
+struct LoadNotice {
+  std::string title;
+  std::string text;
+};
+
 struct LoadedImage {
   std::unique_ptr<Graphic> graphic;
   std::vector<std::string> listing;  // header lines to show after a DICOM read
+  std::vector<LoadNotice> notices;
 };
 
 // Reads a file the way the viewer does for every route except the containers (Library, Comic),
