@@ -18,7 +18,9 @@ LoadedImage NotReadableYet(const std::string& path) {
 }
 
 LoadedImage ReadThroughRegistry(const std::string& path) {
-  return {LoadGraphicFromFile(PictureFormatRegistry::global(), path), {}};
+  LoadedImage image;
+  image.graphic = LoadGraphicFromFile(PictureFormatRegistry::global(), path);
+  return image;
 }
 
 struct RouteRow {
