@@ -1,3 +1,0 @@
-// Vistrel - picture viewer and organiser.
-// Keeps the archive library non-empty until its containers land.
-namespace vistrel {}
