@@ -1,0 +1,30 @@
+// Vistrel - picture viewer and organiser.
+#include <QApplication>
+#include <cstdio>
+
+#include "app/prompter.h"
+#include "app/tfrm_vistrel.h"
+#include "platform/program_folders.h"
+#include "platform/settings_store.h"
+#include "platform/shell.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  // The application title; no display name, which Qt would append to every window title.
+  QApplication::setApplicationName(QStringLiteral("Vistrel"));
+
+  vistrel::IniSettingsStore settings(vistrel::IniSettingsStore::defaultRootFolder());
+  vistrel::QtPrompter prompter;
+  vistrel::ViewerServices services;
+  services.settings = &settings;
+  services.prompter = &prompter;
+  services.data_folder = vistrel::ProgramDataFolder();
+  services.program_folder = vistrel::ProgramFolder();
+  services.open_document = vistrel::OpenDocument;
+
+  QStringList arguments = QApplication::arguments();
+  arguments.removeFirst();
+  vistrel::TfrmVistrel window(services, arguments);
+  window.show();
+  return QApplication::exec();
+}

@@ -1,0 +1,51 @@
+// Vistrel - picture viewer and organiser.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <optional>
+
+class QWidget;
+class QPrinter;
+
+namespace vistrel {
+
+// Every modal question, message box and common dialog the windows show goes through this, so
+// tests can answer them without a person.
+class Prompter {
+ public:
+  virtual ~Prompter() = default;
+  // Confirmation with Yes and No; true for Yes.
+  virtual bool askYesNo(QWidget* parent, const QString& text) = 0;
+  // Confirmation with OK and Cancel; true for OK.
+  virtual bool askOkCancel(QWidget* parent, const QString& text) = 0;
+  // A plain message (the application title as caption).
+  virtual void showMessage(QWidget* parent, const QString& text) = 0;
+  // An information box (a listing, for example).
+  virtual void showInformation(QWidget* parent, const QString& text) = 0;
+  // An error box with its own title ("Error", "Error!").
+  virtual void showError(QWidget* parent, const QString& title, const QString& text) = 0;
+  // An open dialog; empty when cancelled. `filter` is "Name|*.a;*.b".
+  virtual QString chooseOpenFile(QWidget* parent, const QString& title, const QString& folder, const QString& filter) = 0;
+  virtual std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) = 0;
+  // The print dialog; false when cancelled.
+  virtual bool setUpPrinter(QWidget* parent, QPrinter& printer) = 0;
+};
+
+// The real dialogs.
+class QtPrompter : public Prompter {
+ public:
+  bool askYesNo(QWidget* parent, const QString& text) override;
+  bool askOkCancel(QWidget* parent, const QString& text) override;
+  void showMessage(QWidget* parent, const QString& text) override;
+  void showInformation(QWidget* parent, const QString& text) override;
+  void showError(QWidget* parent, const QString& title, const QString& text) override;
+  QString chooseOpenFile(QWidget* parent, const QString& title, const QString& folder, const QString& filter) override;
+  std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) override;
+  bool setUpPrinter(QWidget* parent, QPrinter& printer) override;
+};
+
+// Turns "Name|*.a;*.b|Other|*.c" into Qt's "Name (*.a *.b);;Other (*.c)".
+QString QtFilterFromPipes(const QString& filter);
+
+}  // namespace vistrel

@@ -1,0 +1,283 @@
+// Vistrel - picture viewer and organiser.
+// The main window: controls, settings, command line and command states.
+#include "app/tfrm_vistrel.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "app/extension_lists.h"
+#include "app/view_fit.h"
+#include "formats/picture/picture_format_registry.h"
+#include "platform/form_storage.h"
+#include "platform/shell.h"
+
+namespace vistrel {
+
+void PressButton::mousePressEvent(QMouseEvent* event) {
+  emit pressedWith(event->button(), event->modifiers());
+  QToolButton::mousePressEvent(event);
+}
+
+TfrmVistrel::TfrmVistrel(ViewerServices services, QStringList arguments, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)), arguments_(std::move(arguments)) {
+  setWindowTitle(QStringLiteral("Image Viewer"));
+  resize(872, 643);
+  setMinimumWidth(712);
+  QFont font(QStringLiteral("MS Sans Serif"), 8);
+  font.setStyleHint(QFont::SansSerif);
+  setFont(font);
+  setAcceptDrops(true);
+
+  RegisterMainWindowFormats();
+  buildControls();
+  ProcessCommandLine = true;
+  RestoreSettings();
+}
+
+TfrmVistrel::~TfrmVistrel() = default;
+
+void TfrmVistrel::buildControls() {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  ui_.sc = new QScrollArea(this);
+  ui_.sc->setFrameShape(QFrame::NoFrame);
+  ui_.sc->setWidgetResizable(false);
+  ui_.sc->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  ui_.sc->setBackgroundRole(QPalette::Base);
+  ui_.sc->setFocusPolicy(Qt::StrongFocus);
+  ui_.imgPreview = new PictureView;
+  ui_.sc->setWidget(ui_.imgPreview);
+  ui_.sc->viewport()->installEventFilter(this);
+  ui_.sc->setContextMenuPolicy(Qt::CustomContextMenu);
+  ui_.imgPreview->setContextMenuPolicy(Qt::CustomContextMenu);
+  layout->addWidget(ui_.sc, 1);
+
+  auto make_panel = [this, layout](const QString& title, QGroupBox*& box, QListWidget*& list) {
+    box = new QGroupBox(title, this);
+    auto* inner = new QVBoxLayout(box);
+    inner->setContentsMargins(2, 2, 2, 2);
+    list = new QListWidget(box);
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    inner->addWidget(list);
+    box->setFixedHeight(80);
+    box->hide();
+    layout->addWidget(box);
+  };
+  make_panel(QStringLiteral("Select From Image Library Contents"), ui_.gbiLib, ui_.lbiLib);
+  make_panel(QStringLiteral("Select From List"), ui_.gbList, ui_.lbList);
+  QFont list_font(QStringLiteral("Courier New"), 8);
+  list_font.setStyleHint(QFont::Monospace);
+  ui_.lbList->setFont(list_font);
+  // Rows alternate white and silver whatever the selection: the list is a plain pick list.
+  for (QListWidget* list : {ui_.lbList, ui_.lbiLib}) {
+    list->setStyleSheet(QStringLiteral(
+        "QListWidget::item { color: black; padding: 0px; margin: 0px; height: 14px; }"
+        "QListWidget::item:alternate { background: rgb(192,192,192); }"
+        "QListWidget::item:selected { color: black; background: palette(highlight); }"));
+    list->setAlternatingRowColors(true);
+  }
+  connect(ui_.lbList, &QListWidget::itemDoubleClicked, this, [this] { lbListDblClick(); });
+
+  ui_.tbMain = new QToolBar(this);
+  ui_.tbMain->setFixedHeight(30);
+  ui_.tbMain->installEventFilter(this);
+  ui_.pbar = new QProgressBar(this);
+  ui_.pbar->setRange(0, 100);
+  ui_.pbar->setValue(0);
+  ui_.pbar->setFixedHeight(13);
+  ui_.pbar->setTextVisible(false);
+
+  buildMenu();
+  buildToolbar();
+  layout->addWidget(ui_.tbMain);
+  layout->addWidget(ui_.pbar);
+
+  ui_.tmrSlideShow = new QTimer(this);
+  ui_.tmrSlideShow->setInterval(8000);
+
+  for (QWidget* w : {static_cast<QWidget*>(ui_.sc), static_cast<QWidget*>(ui_.imgPreview),
+                     static_cast<QWidget*>(ui_.lbList), static_cast<QWidget*>(ui_.lbiLib),
+                     static_cast<QWidget*>(ui_.tbZoom)}) {
+    connect(w, &QWidget::customContextMenuRequested, this,
+            [this, w](const QPoint& pos) { ui_.mainMenu->popup(w->mapToGlobal(pos)); });
+  }
+  connect(ui_.imgPreview, &PictureView::mousePressed, this, [this] { HideListPanels(); });
+}
+
+bool TfrmVistrel::autoSize() const { return ui_.items.value(QStringLiteral("&Autosize"))->isChecked(); }
+
+void TfrmVistrel::setCommandEnabled(QWidget* control, bool enabled) {
+  control->setEnabled(enabled && !unavailable_.contains(control));
+}
+
+void TfrmVistrel::setCommandEnabled(QAction* item, bool enabled) {
+  item->setEnabled(enabled && !unavailable_.contains(item));
+}
+
+void TfrmVistrel::markUnavailable(QAction* item) { unavailable_.insert(item); }
+
+void TfrmVistrel::RestoreSettings() {
+  FormStorage storage(*services_.settings, QStringLiteral("Main"));
+  if (const auto placement = storage.readPlacement()) setGeometry(*placement);
+  ui_.items.value(QStringLiteral("&Autosize"))->setChecked(storage.readBool(QStringLiteral("mnuAutoSize.Checked"), true));
+  ui_.tmrSlideShow->setInterval(storage.readInt(QStringLiteral("tmrSlideShow.Interval"), 8000));
+  show_speed_ = storage.readInt(QStringLiteral("seShowSpeed.Value"), 8);
+  if (show_speed_ < 1 || show_speed_ > 30) show_speed_ = 8;
+  folder_dialog_folder_ = storage.readString(QStringLiteral("dlgFolder.Folder"), QString());
+  open_folder_ = storage.readString(QStringLiteral("dlgOpen.InitialDir"), QString());
+  save_folder_ = storage.readString(QStringLiteral("dlgSave.InitialDir"), QString());
+  open_lib_folder_ = storage.readString(QStringLiteral("dlgOpenLib.InitialDir"), QString());
+  save_lib_folder_ = storage.readString(QStringLiteral("dlgSaveLib.InitialDir"), QString());
+  const QColor colour(storage.readString(QStringLiteral("sc.Color"), QString()));
+  if (colour.isValid()) {
+    QPalette pal = ui_.sc->palette();
+    pal.setColor(QPalette::Base, colour);
+    ui_.sc->setPalette(pal);
+  }
+  // The stored speed wins over the stored interval.
+  ui_.tmrSlideShow->setInterval(show_speed_ * 1000);
+}
+
+void TfrmVistrel::StoreSettings() {
+  FormStorage storage(*services_.settings, QStringLiteral("Main"));
+  storage.writePlacement(normalGeometry().isValid() ? normalGeometry() : geometry());
+  storage.writeBool(QStringLiteral("mnuAutoSize.Checked"), autoSize());
+  storage.writeInt(QStringLiteral("tmrSlideShow.Interval"), ui_.tmrSlideShow->interval());
+  storage.writeInt(QStringLiteral("seShowSpeed.Value"), show_speed_);
+  storage.writeString(QStringLiteral("dlgFolder.Folder"), folder_dialog_folder_);
+  storage.writeString(QStringLiteral("dlgOpen.InitialDir"), open_folder_);
+  storage.writeString(QStringLiteral("dlgSave.InitialDir"), save_folder_);
+  storage.writeString(QStringLiteral("dlgOpenLib.InitialDir"), open_lib_folder_);
+  storage.writeString(QStringLiteral("dlgSaveLib.InitialDir"), save_lib_folder_);
+  storage.writeString(QStringLiteral("sc.Color"), ui_.sc->palette().color(QPalette::Base).name());
+  storage.sync();
+}
+
+void TfrmVistrel::RefreshCommands() {
+  const bool a = !CurrentFile.isEmpty();
+  const bool g = ui_.imgPreview->picture().hasGraphic();
+  const bool s = ui_.tmrSlideShow->isActive();
+  const bool x = ExtensionOccursIn(CurrentFile, kNoSaveExtensions);
+  const bool l = !LibraryFile.isEmpty();
+
+  setCommandEnabled(ui_.btnReload, a);
+  for (QWidget* b : {static_cast<QWidget*>(ui_.btnSave), static_cast<QWidget*>(ui_.btnSaveAs)})
+    setCommandEnabled(b, a ? !x : !s);
+  for (QWidget* w : {static_cast<QWidget*>(ui_.btnWallpaper), static_cast<QWidget*>(ui_.btnDeleteFile),
+                     static_cast<QWidget*>(ui_.btnCopyFile), static_cast<QWidget*>(ui_.btnCopyToClipboard),
+                     static_cast<QWidget*>(ui_.btnPrint), static_cast<QWidget*>(ui_.btnZoomOut),
+                     static_cast<QWidget*>(ui_.btnZoomIn), static_cast<QWidget*>(ui_.tbZoom)})
+    setCommandEnabled(w, g);
+  for (QWidget* w : {static_cast<QWidget*>(ui_.btnCopyAll), static_cast<QWidget*>(ui_.btnBack),
+                     static_cast<QWidget*>(ui_.btnNext)})
+    setCommandEnabled(w, true);
+  setCommandEnabled(ui_.btnPlay, !s);
+  if (s) setCommandEnabled(ui_.btnStop, true);
+  if (a) ui_.mnuImage->menuAction()->setVisible(!x);
+  setCommandEnabled(ui_.items.value(QStringLiteral("&Resize")), a);
+  const bool companion = QFileInfo::exists(services_.program_folder + QStringLiteral("/Scenovar.exe"));
+  if (!companion) {
+    ui_.items.value(QStringLiteral("&Save As Wallpaper Set"))->setEnabled(false);
+    ui_.items.value(QStringLiteral("Sa&ve As Wallpaper Set and Make Current"))->setEnabled(false);
+  }
+  for (const char* caption : {"&Mark/Unmark", "&Clear Marked List", "&Assign Marked To Filelist", "Mana&gement"})
+    setCommandEnabled(ui_.items.value(QString::fromLatin1(caption)), !l);
+  const bool bmp = UpperExtension(CurrentFile) == QLatin1String(".BMP");
+  ui_.mnuEncryption->setEnabled(bmp && !unavailable_.contains(ui_.mnuEncryption->menuAction()));
+  ui_.mnuEncryption->menuAction()->setVisible(bmp);
+
+  if (isVisible()) ui_.sc->setFocus();
+}
+
+void TfrmVistrel::HandleCommandLine() {
+  if (!ProcessCommandLine || arguments_.isEmpty()) return;
+  const QString arg = arguments_.first();
+  const QFileInfo info(arg);
+  if (info.isFile()) {
+    ScanFolder(info.absolutePath());
+    CurrentIndex = static_cast<int>(FileList.indexOf(info.absoluteFilePath(), 0));
+    if (CurrentIndex < 0) {
+      // Letter case is ignored when looking the file up.
+      for (int i = 0; i < FileList.size(); ++i)
+        if (FileList[i].compare(info.absoluteFilePath(), Qt::CaseInsensitive) == 0) {
+          CurrentIndex = i;
+          break;
+        }
+    }
+    LoadFile(CurrentIndex < 0 ? info.absoluteFilePath() : FileList[CurrentIndex]);
+  } else if (info.isDir()) {
+    ScanFolder(info.absoluteFilePath());
+    CurrentIndex = 0;
+    if (!FileList.isEmpty()) LoadFile(FileList.first());
+  }
+}
+
+void TfrmVistrel::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (ProcessCommandLine) {
+    // The flag stays set; the window is shown once per run, and only the first show counts.
+    static_cast<void>(event);
+    if (!property("commandLineHandled").toBool()) {
+      setProperty("commandLineHandled", true);
+      QMetaObject::invokeMethod(this, &TfrmVistrel::HandleCommandLine, Qt::QueuedConnection);
+    }
+  }
+}
+
+void TfrmVistrel::closeEvent(QCloseEvent* event) {
+  if (!persistence_suspended_) StoreSettings();
+  QWidget::closeEvent(event);
+}
+
+void TfrmVistrel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (autoSize()) FitToWindow();
+  ui_.tbMain->update();
+}
+
+void TfrmVistrel::WheelStep(int delta, Qt::KeyboardModifiers modifiers) {
+  // A turn toward the user goes back, away from the user goes forward.
+  if (delta < 0) btnBackMouseDown(Qt::LeftButton, modifiers);
+  else if (delta > 0) btnNextMouseDown(Qt::LeftButton, modifiers);
+}
+
+void TfrmVistrel::wheelEvent(QWheelEvent* event) {
+  WheelStep(event->angleDelta().y(), event->modifiers());
+  event->accept();
+}
+
+bool TfrmVistrel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui_.sc->viewport()) {
+    if (event->type() == QEvent::Wheel) {
+      auto* wheel = static_cast<QWheelEvent*>(event);
+      WheelStep(wheel->angleDelta().y(), wheel->modifiers());
+      return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress) HideListPanels();
+  } else if (watched == ui_.tbMain && event->type() == QEvent::MouseButtonPress) {
+    HideListPanels();
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TfrmVistrel::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TfrmVistrel::dropEvent(QDropEvent* event) {
+  const QStringList names = DroppedFileNames(event->mimeData());
+  if (names.isEmpty()) return;
+  event->acceptProposedAction();
+  AddDroppedFiles(names);
+}
+
+}  // namespace vistrel

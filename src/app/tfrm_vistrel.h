@@ -1,0 +1,177 @@
+// Vistrel - picture viewer and organiser.
+#pragma once
+
+#include <QAction>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QSet>
+#include <QSlider>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "app/picture_view.h"
+#include "app/prompter.h"
+#include "platform/settings_store.h"
+
+namespace vistrel {
+
+// A toolbar button that acts on the press (with the button and modifiers), not on the click.
+class PressButton : public QToolButton {
+  Q_OBJECT
+ public:
+  using QToolButton::QToolButton;
+ signals:
+  void pressedWith(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+};
+
+// What the main window needs from outside; tests pass fakes.
+struct ViewerServices {
+  SettingsStore* settings = nullptr;
+  Prompter* prompter = nullptr;
+  QString data_folder;                                // where the browse page is written
+  QString program_folder;                             // where the companion program is looked for
+  std::function<bool(const QString&)> open_document;  // the shell's open verb
+};
+
+// The main window: one picture at a time from the file list.
+class TfrmVistrel : public QWidget {
+  Q_OBJECT
+
+ public:
+  TfrmVistrel(ViewerServices services, QStringList arguments, QWidget* parent = nullptr);
+  ~TfrmVistrel() override;
+
+  // Window state.
+  int CurrentIndex = 0;
+  QString CurrentFile;
+  QStringList FileList;
+  QStringList MarkedList;
+  bool ProcessCommandLine = false;
+  int LibraryIndex = 0;
+  int LibraryCount = 0;
+  QString LibraryFile;
+
+  // Loading and display.
+  void LoadFile(const QString& name);
+  void FitToWindow();
+  void ApplyZoom();
+  void RefreshCommands();
+  void mnuAutoSizeClick();
+  void btnZoomInClick();
+  void btnZoomOutClick();
+  void btnReloadClick();
+  void Clear1Click();
+  void btnCopyToClipboardClick();
+  void PasteFromClipbaord1Click();
+  void Print1Click();
+  void BackgroundColor1Click();
+
+  // File list and navigation.
+  void ScanFolder(const QString& folder);
+  void Open1Click();
+  void StepBack(int n);
+  void StepForward(int n);
+  void btnBackMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+  void btnNextMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+  void ShowListPanel();
+  void lbListDblClick();
+  void AddDroppedFiles(const QStringList& names);
+  void WriteBrowsePage();
+  void HideListPanels();
+
+  // Handles the command line once, as the window is first shown.
+  void HandleCommandLine();
+
+  QString browsePagePath() const;
+  bool persistenceSuspended() const { return persistence_suspended_; }
+
+  // The controls, named as the rest of the program refers to them.
+  struct Controls {
+    QScrollArea* sc = nullptr;
+    PictureView* imgPreview = nullptr;
+    QGroupBox* gbiLib = nullptr;
+    QListWidget* lbiLib = nullptr;
+    QGroupBox* gbList = nullptr;
+    QListWidget* lbList = nullptr;
+    QToolBar* tbMain = nullptr;
+    QProgressBar* pbar = nullptr;
+    PressButton* btnBack = nullptr;
+    PressButton* btnNext = nullptr;
+    QToolButton* btnOpen = nullptr;
+    QToolButton* btnMenu = nullptr;
+    QToolButton* btnReload = nullptr;
+    QToolButton* btnSave = nullptr;
+    QToolButton* btnSaveAs = nullptr;
+    QToolButton* btnWallpaper = nullptr;
+    QToolButton* btnDeleteFile = nullptr;
+    QToolButton* btnCopyFile = nullptr;
+    QToolButton* btnCopyAll = nullptr;
+    QToolButton* btnCopyToClipboard = nullptr;
+    QToolButton* btnPrint = nullptr;
+    QToolButton* btnZoomOut = nullptr;
+    QSlider* tbZoom = nullptr;
+    QToolButton* btnZoomIn = nullptr;
+    PressButton* btnPlay = nullptr;
+    PressButton* btnStop = nullptr;
+    QToolButton* btnILib_Close = nullptr;
+    QTimer* tmrSlideShow = nullptr;
+    QMenu* mainMenu = nullptr;
+    QMenu* wallpaperMenu = nullptr;
+    QMenu* mnuImage = nullptr;
+    QMenu* mnuEncryption = nullptr;
+    // Menu items by their stored caption ("&Open", "Go &Back", ...).
+    QHash<QString, QAction*> items;
+  };
+  const Controls& controls() const { return ui_; }
+
+  int showSpeed() const { return show_speed_; }
+  bool autoSize() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void buildControls();
+  void buildMenu();
+  void buildToolbar();
+  QAction* addItem(QMenu* menu, const QString& caption, const QKeySequence& shortcut, void (TfrmVistrel::*handler)());
+  void setCommandEnabled(QWidget* control, bool enabled);
+  void setCommandEnabled(QAction* item, bool enabled);
+  void markUnavailable(QAction* item);
+  void RestoreSettings();
+  void StoreSettings();
+  void SetTitle(const QString& title);
+  QString FoundTitle() const;
+  void ShowPictureAtZoom(const QSize& size, bool stretched);
+  void WheelStep(int delta, Qt::KeyboardModifiers modifiers);
+
+  ViewerServices services_;
+  QStringList arguments_;
+  Controls ui_;
+  QSet<QObject*> unavailable_;  // commands whose feature is not part of this build yet
+  int show_speed_ = 8;
+  bool persistence_suspended_ = false;
+  QString open_folder_;
+  QString save_folder_;
+  QString folder_dialog_folder_;
+  QString open_lib_folder_;
+  QString save_lib_folder_;
+};
+
+}  // namespace vistrel

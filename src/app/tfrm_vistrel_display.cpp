@@ -1,0 +1,207 @@
+// Vistrel - picture viewer and organiser.
+// Loading the current file and showing it: fit, zoom, reload, clear, clipboard, print, colour.
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPrinter>
+#include <QScrollBar>
+#include <exception>
+
+#include "app/extension_lists.h"
+#include "app/tfrm_vistrel.h"
+#include "app/view_fit.h"
+#include "formats/file_types.h"
+#include "formats/messages.h"
+#include "formats/picture/bitmap_qimage.h"
+#include "formats/picture/render.h"
+#include "formats/picture/viewer_load.h"
+
+namespace vistrel {
+
+namespace {
+
+const QString kApplicationTitle = QStringLiteral("Vistrel");
+
+bool ContainsIgnoringCase(const QStringList& list, const QString& name) {
+  return list.contains(name, Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+void TfrmVistrel::SetTitle(const QString& title) { setWindowTitle(title); }
+
+QString TfrmVistrel::FoundTitle() const {
+  return QStringLiteral("%1 (%2 of %3) - %4")
+      .arg(CurrentFile)
+      .arg(CurrentIndex + 1)
+      .arg(FileList.size())
+      .arg(QString::fromStdString(DescribeFileType(UpperExtension(CurrentFile).toStdString())));
+}
+
+void TfrmVistrel::LoadFile(const QString& name) {
+  CurrentFile = name;
+  PictureView* view = ui_.imgPreview;
+  if (autoSize()) view->hide();  // no flash of the picture at a wrong size while loading
+
+  {
+    const QSignalBlocker block(ui_.tbZoom);
+    ui_.tbZoom->setValue(0);
+  }
+  ui_.tbZoom->setToolTip(QStringLiteral("Viewing 1/1"));
+  view->followPicture();
+  ui_.sc->horizontalScrollBar()->setValue(0);
+  ui_.sc->verticalScrollBar()->setValue(0);
+
+  ui_.btnILib_Close->property("toolbarAction").value<QObject*>()->setProperty("visible", false);
+  LibraryIndex = 0;
+  LibraryFile.clear();
+  ui_.gbList->hide();
+
+  const QString error_title = name + QString::fromLatin1(msg::kUnableToLoadImage) + kApplicationTitle;
+  if (!QFileInfo(name).isFile()) {
+    SetTitle(error_title);
+    return;
+  }
+  SetTitle(FoundTitle());
+
+  bool fit = true;
+  const LoadRoute route = RouteForFile(name.toStdString());
+  try {
+    if (route == LoadRoute::Library || route == LoadRoute::Comic) {
+      // Containers open in library mode, which this build does not have yet.
+      throw std::runtime_error("containers are not supported");
+    }
+    LoadedImage loaded = LoadImageForViewer(name.toStdString());
+    view->picture().setGraphic(std::move(loaded.graphic));
+    view->pictureChanged();
+    view->followPicture();
+    for (const LoadNotice& notice : loaded.notices)
+      services_.prompter->showError(this, QString::fromStdString(notice.title), QString::fromStdString(notice.text));
+    if (!loaded.listing.empty()) {
+      QStringList lines;
+      for (const std::string& line : loaded.listing) lines << QString::fromStdString(line);
+      services_.prompter->showInformation(this, lines.join(QLatin1Char('\n')));
+    }
+  } catch (const std::exception&) {
+    SetTitle(error_title);
+    // A failed registry load still fits the previous picture; other readers stop here.
+    fit = route == LoadRoute::Registry;
+  }
+
+  if (fit && autoSize()) FitToWindow();
+  if (ContainsIgnoringCase(MarkedList, CurrentFile)) SetTitle(windowTitle() + QStringLiteral(" *"));
+  view->show();
+  RefreshCommands();
+}
+
+void TfrmVistrel::FitToWindow() {
+  PictureView* view = ui_.imgPreview;
+  if (!view->picture().hasGraphic()) return;
+  const QSize client = ui_.sc->maximumViewportSize();
+  const int pw = view->picture().width();
+  const int ph = view->picture().height();
+  const QSize target = FitSize(pw, ph, client.width(), client.height());
+  if (target == QSize(pw, ph)) view->followPicture();
+  else view->setStretchedSize(target);
+}
+
+void TfrmVistrel::ApplyZoom() {
+  PictureView* view = ui_.imgPreview;
+  const ZoomStep step = ZoomFor(ui_.tbZoom->value(), view->picture().width(), view->picture().height());
+  if (step.stretched) view->setStretchedSize(step.size);
+  else view->followPicture();
+  ui_.sc->setFocus();
+  ui_.tbZoom->setToolTip(step.hint);
+}
+
+void TfrmVistrel::btnZoomInClick() { ui_.tbZoom->setValue(ui_.tbZoom->value() + 1); }
+void TfrmVistrel::btnZoomOutClick() { ui_.tbZoom->setValue(ui_.tbZoom->value() - 1); }
+
+void TfrmVistrel::mnuAutoSizeClick() {
+  // The menu item toggles its own check mark before this runs.
+  if (autoSize()) FitToWindow();
+  else ui_.imgPreview->followPicture();
+}
+
+void TfrmVistrel::btnReloadClick() {
+  CurrentIndex = -1;
+  for (int i = 0; i < FileList.size(); ++i)
+    if (FileList[i].compare(CurrentFile, Qt::CaseInsensitive) == 0) {
+      CurrentIndex = i;
+      break;
+    }
+  LoadFile(CurrentFile);
+}
+
+void TfrmVistrel::Clear1Click() {
+  try {
+    ui_.imgPreview->picture().assignBitmap(Bitmap(100, 100, PixelFormat::k24));
+    ui_.imgPreview->pictureChanged();
+    ui_.imgPreview->followPicture();
+  } catch (const std::exception&) {
+    // A failed clear leaves the previous picture.
+  }
+  CurrentIndex = -1;
+  SetTitle(kApplicationTitle);
+  CurrentFile.clear();
+  ui_.imgPreview->update();
+  RefreshCommands();
+}
+
+void TfrmVistrel::btnCopyToClipboardClick() {
+  const Graphic* g = ui_.imgPreview->picture().graphic();
+  if (!g) return;
+  try {
+    // Vector pictures go to the clipboard as an image of their own size.
+    const Bitmap pixels = g->bitmap() ? g->bitmap()->toRgb24() : RenderToBitmap24(*g);
+    QApplication::clipboard()->setImage(BitmapImageView(pixels).copy());
+  } catch (const std::exception& e) {
+    services_.prompter->showError(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+  }
+}
+
+void TfrmVistrel::PasteFromClipbaord1Click() {
+  Picture& picture = ui_.imgPreview->picture();
+  if (!picture.hasGraphic()) Clear1Click();
+  const QImage image = QApplication::clipboard()->image();
+  try {
+    if (image.isNull()) throw std::runtime_error("no picture on the clipboard");
+    picture.assignBitmap(BitmapFromQImage(image));
+  } catch (const std::exception&) {
+    picture.clear();
+  }
+  ui_.imgPreview->pictureChanged();
+  ui_.imgPreview->followPicture();
+  RefreshCommands();
+}
+
+void TfrmVistrel::Print1Click() {
+  const Graphic* g = ui_.imgPreview->picture().graphic();
+  if (!g) return;
+  QPrinter printer(QPrinter::HighResolution);
+  if (!services_.prompter->setUpPrinter(this, printer)) return;
+  QPainter painter;
+  if (!painter.begin(&printer)) return;
+  // Integer scale: printer dots per screen pixel, so a 96 dpi picture prints at its screen size.
+  const int screen_dpi_x = std::max(1, logicalDpiX());
+  const int screen_dpi_y = std::max(1, logicalDpiY());
+  const int sx = printer.logicalDpiX() / screen_dpi_x;
+  const int sy = printer.logicalDpiY() / screen_dpi_y;
+  try {
+    g->draw(painter, QRectF(0, 0, g->width() * sx, g->height() * sy));
+  } catch (const std::exception&) {
+    // The job is ended below either way.
+  }
+  painter.end();
+}
+
+void TfrmVistrel::BackgroundColor1Click() {
+  const auto colour = services_.prompter->chooseColor(this, ui_.sc->palette().color(QPalette::Base));
+  if (!colour) return;
+  QPalette pal = ui_.sc->palette();
+  pal.setColor(QPalette::Base, *colour);
+  ui_.sc->setPalette(pal);
+}
+
+}  // namespace vistrel
