@@ -33,9 +33,6 @@ constexpr std::size_t kDecodeBlock = 65536;
 constexpr std::size_t kDirectoryBlock = 4096;
 // deflate cannot expand data by more than this factor; bounds the claimed directory size.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
-// A file whose modification time is this close to the moment it was verified may still be
-// changing within the file system's timestamp granularity; its verification is not reused.
-constexpr std::int64_t kSettledNanoseconds = 2'000'000'000;
 
 int Percent(std::uint64_t done, std::uint64_t total) {
   if (total == 0) return 0;
@@ -194,7 +191,7 @@ void TZLBArchive::RememberVerified(const std::string& file_name, const struct st
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   const std::int64_t newest = std::max(Nanoseconds(after.st_mtim), Nanoseconds(after.st_ctim));
-  if (!unchanged || Nanoseconds(now) - newest < kSettledNanoseconds) return;
+  if (!unchanged || Nanoseconds(now) - newest < settle_ns_) return;
   verified_.name = file_name;
   verified_.device = after.st_dev;
   verified_.inode = after.st_ino;

@@ -86,6 +86,9 @@ class TZLBArchive {
   virtual void ListFolderFiles(const std::string& folder, std::vector<std::string>& list);
   // The largest data region a rebuild may write; the format's 32-bit offsets set it.
   std::uint64_t data_region_limit_ = 0xFFFFFFFFu;
+  // A verification is reused only for a file last changed at least this long before it; a file
+  // changed within the file system's timestamp granularity could otherwise look unchanged.
+  std::int64_t settle_ns_ = 2'000'000'000;
 
  private:
   struct VerifiedFile {
