@@ -1,0 +1,48 @@
+#!/usr/bin/env python3
+"""Damaged files every reader must refuse with an error (run once by hand, see README.md)."""
+import struct
+
+def rd(n): return bytearray(open(n, 'rb').read())
+def wr(n, b): open('must_fail/' + n, 'wb').write(bytes(b))
+
+bmp = rd('bmp24.bmp')
+wr('bmp_header_cut.bmp', bmp[:20])
+wr('bmp_info_header_cut.bmp', bmp[:40])
+b = bmp[:]; struct.pack_into('<ii', b, 18, 100000, 100000); wr('bmp_huge.bmp', b)
+b = bmp[:]; struct.pack_into('<I', b, 10, 0x7FFFFFF0); wr('bmp_offset_outside.bmp', b)
+wr('bmp_pixels_cut.bmp', bmp[:200])
+b = bmp[:]; struct.pack_into('<H', b, 28, 7); wr('bmp_depth7.bmp', b)
+b = bmp[:]; struct.pack_into('<I', b, 30, 4); wr('bmp_jpeg_compression.bmp', b)
+b = bmp[:]; struct.pack_into('<i', b, 18, 0); wr('bmp_zero_width.bmp', b)
+b = bmp[:]; struct.pack_into('<i', b, 22, -2147483648); wr('bmp_min_height.bmp', b)
+wr('bmp_palette_cut.bmp', rd('bmp8.bmp')[:300])
+b = rd('bmp16_565.bmp')[:14 + 40 + 4]; struct.pack_into('<I', b, 14, 40); wr('bmp_masks_cut.bmp', b)
+b = rd('rle8_delta.bmp'); struct.pack_into('<H', b, 28, 4); wr('bmp_rle8_4bit.bmp', b)
+
+tga = rd('tga2_rgb.tga')
+wr('tga_header_cut.tga', tga[:17])
+b = tga[:]; struct.pack_into('<HH', b, 12, 65535, 65535); wr('tga_huge.tga', b)
+wr('tga_pixels_cut.tga', tga[:100])
+b = tga[:]; b[2] = 4; wr('tga_type4.tga', b)
+b = tga[:]; b[16] = 12; wr('tga_depth12.tga', b)
+wr('tga_rle_cut.tga', rd('tga10_rgb_rle.tga')[:60])
+b = rd('tga1_cmap.tga'); b[1] = 0; wr('tga_cmap_missing.tga', b)
+b = rd('tga1_cmap.tga'); struct.pack_into('<H', b, 5, 60000); wr('tga_cmap_cut.tga', b)
+
+ico = rd('ico_8bit.ico')
+wr('ico_header_cut.ico', ico[:4])
+b = ico[:]; struct.pack_into('<H', b, 4, 500); wr('ico_directory_cut.ico', b)
+b = ico[:]; struct.pack_into('<I', b, 18, 0xFFFFFF00); wr('ico_offset_outside.ico', b)
+b = ico[:]; struct.pack_into('<I', b, 14, 0x7FFFFFFF); wr('ico_size_outside.ico', b)
+b = ico[:]; struct.pack_into('<ii', b, 22 + 4, 60000, 120000); wr('ico_huge_image.ico', b)
+wr('ico_pixels_cut.ico', ico[:22 + 40 + 1024 + 20])
+b = ico[:]; struct.pack_into('<H', b, 2, 3); wr('ico_bad_type.ico', b)
+b = ico[:]; struct.pack_into('<H', b, 4, 0); wr('ico_no_images.ico', b)
+
+wb = rd('wbmp_13x7.wbmp')
+wr('wbmp_cut.wbmp', wb[:10])
+wr('wbmp_huge.wbmp', bytes([0, 0, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0]))
+wr('wbmp_endless_integer.wbmp', bytes([0, 0] + [0xFF] * 12))
+wr('wbmp_type1.wbmp', bytes([1]) + wb[1:])
+wr('wbmp_extension_header.wbmp', bytes([0, 0x80]) + wb[2:])
+wr('wbmp_header_only.wbmp', bytes([0, 0, 13]))
