@@ -1,6 +1,10 @@
 // Vistrel - picture viewer and organiser.
 // Which decoder serves each picture kind, and the codecs' own registry rows.
 #include "formats/bmp.h"
+#include "formats/ico.h"
+#include "formats/tga.h"
+#include "formats/wbmp.h"
+#include "formats/picture/icon_graphic.h"
 #include "formats/jpeg.h"
 #include "formats/picture/picture_format_registry.h"
 #include "formats/picture/raster_graphic.h"
@@ -43,11 +47,14 @@ GraphicLoader LoaderForKind(GraphicKind kind) {
     case GraphicKind::Dib: return LoadDibFile;
     case GraphicKind::Jpeg: return LoadJpegFile;
     case GraphicKind::Png: return LoadNetworkGraphicFile;
-    case GraphicKind::Icon: return NotYetReadable("Icon");
+    case GraphicKind::Icon:
+      return [](std::vector<std::uint8_t> bytes) -> std::unique_ptr<Graphic> { return std::make_unique<IconGraphic>(ReadIco(bytes)); };
     case GraphicKind::Metafile: return NotYetReadable("Metafile");
     case GraphicKind::Gif: return NotYetReadable("GIF");
-    case GraphicKind::Targa: return NotYetReadable("Targa");
-    case GraphicKind::Wbmp: return NotYetReadable("WBMP");
+    case GraphicKind::Targa:
+      return [](std::vector<std::uint8_t> bytes) -> std::unique_ptr<Graphic> { return std::make_unique<RasterGraphic>(GraphicKind::Targa, ReadTga(bytes)); };
+    case GraphicKind::Wbmp:
+      return [](std::vector<std::uint8_t> bytes) -> std::unique_ptr<Graphic> { return std::make_unique<RasterGraphic>(GraphicKind::Wbmp, ReadWbmp(bytes)); };
     case GraphicKind::Dxf: return NotYetReadable("DXF");
   }
   return nullptr;
@@ -64,6 +71,7 @@ void RegisterCodecFormats(PictureFormatRegistry& registry) {
   add("rle", "Run length encoded bitmaps", GraphicKind::Bitmap);
   add("jpe", "JPEG image", GraphicKind::Jpeg);
   add("jfif", "JPEG image", GraphicKind::Jpeg);
+  for (const char* ext : {"win", "vst", "vda", "icb"}) add(ext, "Targa image", GraphicKind::Targa);
 }
 
 }  // namespace vistrel

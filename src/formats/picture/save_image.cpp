@@ -2,9 +2,15 @@
 #include "formats/picture/save_image.h"
 
 #include "formats/bmp.h"
+#include "formats/ico.h"
+#include "formats/tga.h"
+#include "formats/wbmp.h"
+#include "formats/picture/bitmap_qimage.h"
+#include <QPainter>
 #include "formats/jpeg.h"
 #include "formats/picture/raster_graphic.h"
 #include "formats/picture/render.h"
+#include "util/error.h"
 #include "util/file_io.h"
 
 namespace vistrel {
@@ -29,6 +35,38 @@ std::vector<std::uint8_t> WriteJpegGraphic(const Graphic& graphic, const std::st
   return EncodeJpeg(GraphicAsBitmap(graphic), 90);
 }
 
+std::vector<std::uint8_t> WriteWbmpGraphic(const Graphic& graphic, const std::string&) {
+  return WriteWbmp(GraphicAsBitmap(graphic));
+}
+
+std::vector<std::uint8_t> WriteTgaGraphic(const Graphic& graphic, const std::string&) {
+  return WriteTga(GraphicAsBitmap(graphic));
+}
+
+// Draws the graphic stretched over a canvas of the given size and colour.
+Bitmap DrawOnto(const Graphic& graphic, int width, int height, Qt::GlobalColor background) {
+  Bitmap canvas(width, height, PixelFormat::k24);
+  QImage view = BitmapImageView(canvas);
+  view.fill(background);
+  QPainter painter(&view);
+  if (!painter.isActive()) throw Error(ErrorCode::Codec, "The picture cannot be drawn");
+  graphic.draw(painter, QRectF(0, 0, width, height));
+  painter.end();
+  return canvas;
+}
+
+std::vector<std::uint8_t> WriteIcoGraphic(const Graphic& graphic, const std::string&) {
+  return WriteIco(DrawOnto(graphic, 32, 32, Qt::white));
+}
+
+// A bitmap keeps its pixel format; any other kind is drawn onto black.
+std::vector<std::uint8_t> WriteDibGraphic(const Graphic& graphic, const std::string&) {
+  if (graphic.kind() == GraphicKind::Bitmap && graphic.bitmap()) return WriteBmp(*graphic.bitmap());
+  if (graphic.width() <= 0 || graphic.height() <= 0)
+    throw Error(ErrorCode::InvalidArgument, "The picture has no size to save");
+  return WriteBmp(DrawOnto(graphic, graphic.width(), graphic.height(), Qt::black));
+}
+
 }  // namespace
 
 const std::vector<WriterEntry>& WriterTable() {
@@ -38,15 +76,15 @@ const std::vector<WriterEntry>& WriterTable() {
       {".jpg", WriteJpegGraphic},
       {".jp2", nullptr},
       {".jpc", nullptr},
-      {".wbmp", nullptr},
+      {".wbmp", WriteWbmpGraphic},
       {".gif", nullptr},
       {".png", nullptr},
-      {".ico", nullptr},
+      {".ico", WriteIcoGraphic},
       {".wmf", nullptr},
       {".emf", nullptr},
-      {".tga", nullptr},
+      {".tga", WriteTgaGraphic},
       {".pcx", nullptr},
-      {".dib", nullptr},
+      {".dib", WriteDibGraphic},
       {".tif", nullptr},
   };
   return table;

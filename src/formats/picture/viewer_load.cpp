@@ -1,7 +1,10 @@
 // Vistrel - picture viewer and organiser.
 #include "formats/picture/viewer_load.h"
 
+#include "formats/picture/bitmap_qimage.h"
+#include "formats/picture/icon_graphic.h"
 #include "formats/picture/picture_format_registry.h"
+#include <QPainter>
 #include "formats/picture/raster_graphic.h"
 #include "util/error.h"
 #include "util/file_io.h"
@@ -23,6 +26,20 @@ LoadedImage ReadThroughRegistry(const std::string& path) {
   return image;
 }
 
+// The icon is drawn stretched over a white bitmap of its own size; the viewer shows that bitmap.
+LoadedImage ReadIconAsBitmap(const std::string& path) {
+  const IconGraphic icon(ReadIco(ReadFileBytes(path)));
+  Bitmap canvas(icon.width(), icon.height(), PixelFormat::k24);
+  QImage view = BitmapImageView(canvas);
+  QPainter painter(&view);
+  if (!painter.isActive()) throw Error(ErrorCode::Codec, "The icon cannot be drawn");
+  icon.draw(painter, QRectF(0, 0, canvas.width(), canvas.height()));
+  painter.end();
+  LoadedImage image;
+  image.graphic = std::make_unique<RasterGraphic>(GraphicKind::Bitmap, std::move(canvas));
+  return image;
+}
+
 struct RouteRow {
   const char* extension;
   LoadRoute route;
@@ -32,7 +49,7 @@ struct RouteRow {
 // Tested in this order.
 const RouteRow kRoutes[] = {
     {".pcx", LoadRoute::Pcx, NotReadableYet},
-    {".ico", LoadRoute::Icon, NotReadableYet},
+    {".ico", LoadRoute::Icon, ReadIconAsBitmap},
     {".411", LoadRoute::Camera411, NotReadableYet},
     {".pgm", LoadRoute::Pgm, NotReadableYet},
     {".vsmax", LoadRoute::Matrix, NotReadableYet},
