@@ -1,0 +1,194 @@
+// Vistrel - picture viewer and organiser.
+// WMF and EMF playback: fixtures written by libEMF and by hand, WMF rendering compared with
+// libwmf's, and malformed files that must end playback without harm.
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <cstring>
+
+#include "formats/metafile/metafile_writer.h"
+#include "formats/picture/bitmap_qimage.h"
+#include "formats/picture/metafile/metafile_graphic.h"
+#include "formats/picture/render.h"
+#include "formats/png.h"
+#include "formats/vector/vector_test_support.h"
+#include "util/error.h"
+
+namespace vistrel {
+namespace {
+
+using test::CountColour;
+using test::DataPath;
+using test::HexRgb;
+using test::ReadBytes;
+using test::Rgb;
+
+std::unique_ptr<MetafileGraphic> LoadFixture(const std::string& name) {
+  return MetafileGraphic::FromBytes(ReadBytes(DataPath("vector/" + name)));
+}
+
+struct Probe {
+  int x, y;
+  std::uint32_t rgb;
+};
+
+struct FixtureCase {
+  const char* file;
+  int width, height;
+  std::vector<Probe> probes;
+};
+
+class MetafileFixtureTest : public ::testing::TestWithParam<FixtureCase> {};
+
+TEST_P(MetafileFixtureTest, SizeAndCertainPixels) {
+  const FixtureCase& c = GetParam();
+  const auto graphic = LoadFixture(c.file);
+  ASSERT_EQ(graphic->kind(), GraphicKind::Metafile);
+  EXPECT_EQ(graphic->width(), c.width);
+  EXPECT_EQ(graphic->height(), c.height);
+  EXPECT_FALSE(graphic->truncated());
+  const Bitmap out = RenderToBitmap24(*graphic);
+  for (const Probe& p : c.probes)
+    EXPECT_EQ(HexRgb(out.pixelRgb(p.x, p.y)), HexRgb(p.rgb)) << c.file << " at " << p.x << "," << p.y;
+}
+
+const std::uint32_t kWhite = Rgb(255, 255, 255);
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, MetafileFixtureTest,
+    ::testing::Values(
+        // libEMF: red rectangle with black outline, blue disc, 5-pixel green line, yellow triangle.
+        FixtureCase{"emf_shapes.emf", 200, 100,
+                    {{50, 35, Rgb(255, 0, 0)}, {10, 35, 0}, {150, 50, Rgb(0, 0, 255)}, {50, 80, Rgb(0, 160, 0)},
+                     {50, 78, Rgb(0, 160, 0)}, {30, 68, Rgb(255, 255, 0)}, {5, 5, kWhite}, {100, 95, kWhite}}},
+        // libEMF: anisotropic window 10x the viewport; SaveDC/RestoreDC undo a brush change.
+        FixtureCase{"emf_mapmode.emf", 200, 100,
+                    {{150, 25, Rgb(255, 0, 255)}, {25, 75, Rgb(255, 0, 255)}, {150, 75, kWhite}, {25, 25, kWhite}}},
+        // libEMF: a path filled in orange.
+        FixtureCase{"emf_path_text.emf", 200, 100, {{50, 50, Rgb(255, 128, 0)}, {5, 50, kWhite}, {95, 50, kWhite}}},
+        // Placeable WMF, 2000 x 1000 units at 960 per inch: 200 x 100 pixels.
+        FixtureCase{"wmf_shapes.wmf", 200, 100,
+                    {{50, 35, Rgb(255, 0, 0)}, {150, 50, Rgb(0, 0, 255)}, {50, 80, Rgb(0, 160, 0)},
+                     {30, 68, Rgb(255, 255, 0)}, {5, 5, kWhite}}},
+        // WMF without the placeable header: the window gives the size.
+        FixtureCase{"wmf_plain.wmf", 400, 200, {{300, 50, Rgb(0, 128, 0)}, {100, 50, kWhite}, {300, 150, kWhite}}},
+        // Object indexes out of range, a full table and a short record that ends playback.
+        FixtureCase{"wmf_bad_objects.wmf", 100, 100, {{50, 50, Rgb(0, 0, 255)}, {2, 2, Rgb(0, 0, 255)}}}),
+    [](const ::testing::TestParamInfo<FixtureCase>& param_info) {
+      std::string name = param_info.param.file;
+      for (char& ch : name)
+        if (ch == '.') ch = '_';
+      return name;
+    });
+
+TEST(MetafilePlayback, TextIsDrawnInTheTextColour) {
+  const Bitmap out = RenderToBitmap24(*LoadFixture("emf_path_text.emf"));
+  // "HH" in bold navy, 40 pixels high, at (110, 30): many navy pixels there, none elsewhere.
+  EXPECT_GT(CountColour(out, 110, 30, 200, 75, Rgb(0, 0, 128)), 100);
+  EXPECT_EQ(CountColour(out, 0, 0, 105, 100, Rgb(0, 0, 128)), 0);
+}
+
+TEST(MetafilePlayback, WmfAgreesWithLibwmfWhereThePictureIsCertain) {
+  // The references were rendered by libwmf's wmf2gd at 200 x 100 (tests/data/vector/README.md).
+  // wmf2gd scales the drawn content's bounding box, not the frame, onto its image: `content`
+  // is that box in our pixels, and points are given in our pixels.
+  struct Case {
+    const char* wmf;
+    const char* reference;
+    QRectF content;
+    std::vector<std::pair<int, int>> points;
+  };
+  const std::vector<Case> cases = {
+      {"wmf_shapes.wmf", "wmf_shapes.libwmf.png", QRectF(10, 10, 180, 80),
+       {{50, 35}, {30, 25}, {70, 50}, {50, 80}, {100, 50}}},
+      {"wmf_plain.wmf", "wmf_plain.libwmf.png", QRectF(200, 0, 200, 100), {{300, 50}, {250, 10}, {390, 90}}},
+  };
+  for (const Case& c : cases) {
+    const Bitmap reference = DecodePng(ReadBytes(DataPath(std::string("vector/") + c.reference)));
+    const Bitmap ours = RenderToBitmap24(*LoadFixture(c.wmf));
+    for (auto [x, y] : c.points) {
+      const int rx = static_cast<int>((x - c.content.left()) * reference.width() / c.content.width());
+      const int ry = static_cast<int>((y - c.content.top()) * reference.height() / c.content.height());
+      EXPECT_EQ(HexRgb(ours.pixelRgb(x, y)), HexRgb(reference.pixelRgb(rx, ry))) << c.wmf << " at " << x << "," << y;
+    }
+  }
+}
+
+TEST(MetafilePlayback, RecordClaimingMoreThanTheFileEndsPlaybackKeepingWhatWasDrawn) {
+  const auto graphic = LoadFixture("wmf_truncated.wmf");
+  EXPECT_TRUE(graphic->truncated());
+  const Bitmap out = RenderToBitmap24(*graphic);
+  EXPECT_EQ(HexRgb(out.pixelRgb(25, 50)), HexRgb(Rgb(255, 0, 0)));  // drawn before the bad record
+  EXPECT_EQ(HexRgb(out.pixelRgb(75, 50)), HexRgb(kWhite));
+}
+
+// Patches a 32-bit little-endian value.
+void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+TEST(MetafilePlayback, MalformedEmfRecordsEndPlaybackWithoutHarm) {
+  Bitmap red(8, 8);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      red.row(y)[3 * x + 2] = 255;
+      red.row(y)[3 * x + 1] = 0;
+      red.row(y)[3 * x] = 0;
+    }
+  const std::vector<std::uint8_t> good = WriteEmfImage(red);
+  constexpr std::size_t kStretch = 88;  // the STRETCHDIBITS record follows the 88-byte header
+  struct Case {
+    const char* what;
+    std::size_t offset;  // inside the STRETCHDIBITS record
+    std::uint32_t value;
+    bool truncated;
+  };
+  const std::vector<Case> cases = {
+      {"record size beyond the file", 4, 0x7FFFFFF0, true},
+      {"record size not a multiple of 4", 4, 81, true},
+      {"bits offset outside the record", 56, 0xFFFFFFF0, false},
+      {"bits size outside the record", 60, 0x7FFFFFFF, false},
+      {"info size too small for a header", 52, 4, false},
+      {"bitmap height far larger than the bits", 80 + 8, 0x00100000, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> bad = good;
+    Put32(bad, kStretch + c.offset, c.value);
+    const auto graphic = MetafileGraphic::FromBytes(bad);
+    EXPECT_EQ(graphic->truncated(), c.truncated) << c.what;
+    const Bitmap out = RenderToBitmap24(*graphic);
+    EXPECT_EQ(CountColour(out, 0, 0, 8, 8, kWhite), 64) << c.what;
+  }
+}
+
+TEST(MetafilePlayback, InvalidHeadersAreRefused) {
+  const std::vector<std::vector<std::uint8_t>> cases = {
+      {},
+      {1, 2, 3},
+      std::vector<std::uint8_t>(100, 0),
+      {0xD7, 0xCD, 0xC6, 0x9A, 0, 0},          // placeable key and nothing else
+      {1, 0, 9, 0, 0, 3},                        // WMF header cut short
+      {1, 0, 0, 0, 88, 0, 0, 0, 0, 0},           // EMF header cut short
+  };
+  for (const auto& bytes : cases) EXPECT_THROW(MetafileGraphic::FromBytes(bytes), Error);
+  // A well-formed WMF without placeable header or window extents gives no size.
+  const std::vector<std::uint8_t> no_size = {1, 0, 9, 0, 0, 3, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0};
+  EXPECT_THROW(MetafileGraphic::FromBytes(no_size), Error);
+}
+
+TEST(MetafilePlayback, DrawsScaledIntoAnyRectangle) {
+  const auto graphic = LoadFixture("emf_shapes.emf");
+  Bitmap big(400, 200);
+  QImage view = BitmapImageView(big);
+  {
+    QPainter painter(&view);
+    graphic->draw(painter, QRectF(0, 0, 400, 200));
+  }
+  EXPECT_EQ(HexRgb(big.pixelRgb(100, 70)), HexRgb(Rgb(255, 0, 0)));
+  EXPECT_EQ(HexRgb(big.pixelRgb(300, 100)), HexRgb(Rgb(0, 0, 255)));
+  const auto copy = graphic->clone();
+  EXPECT_EQ(copy->width(), 200);
+}
+
+}  // namespace
+}  // namespace vistrel
