@@ -6,6 +6,8 @@
 #include "formats/wbmp.h"
 #include "formats/picture/icon_graphic.h"
 #include "formats/jpeg.h"
+#include "formats/picture/metafile/dxf_graphic.h"
+#include "formats/picture/metafile/metafile_graphic.h"
 #include "formats/picture/picture_format_registry.h"
 #include "formats/picture/raster_graphic.h"
 #include "formats/png.h"
@@ -33,6 +35,12 @@ std::unique_ptr<Graphic> LoadNetworkGraphicFile(std::vector<std::uint8_t> bytes)
   return std::make_unique<RasterGraphic>(GraphicKind::Png, DecodePng(bytes));
 }
 
+std::unique_ptr<Graphic> LoadMetafileFile(std::vector<std::uint8_t> bytes) {
+  return MetafileGraphic::FromBytes(std::move(bytes));
+}
+
+std::unique_ptr<Graphic> LoadDxfFile(std::vector<std::uint8_t> bytes) { return DxfGraphic::FromBytes(bytes); }
+
 GraphicLoader NotYetReadable(const char* what) {
   return [what](std::vector<std::uint8_t>) -> std::unique_ptr<Graphic> {
     throw Error(ErrorCode::Unsupported, std::string(what) + " files cannot be read yet");
@@ -49,13 +57,13 @@ GraphicLoader LoaderForKind(GraphicKind kind) {
     case GraphicKind::Png: return LoadNetworkGraphicFile;
     case GraphicKind::Icon:
       return [](std::vector<std::uint8_t> bytes) -> std::unique_ptr<Graphic> { return std::make_unique<IconGraphic>(ReadIco(bytes)); };
-    case GraphicKind::Metafile: return NotYetReadable("Metafile");
+    case GraphicKind::Metafile: return LoadMetafileFile;
     case GraphicKind::Gif: return NotYetReadable("GIF");
     case GraphicKind::Targa:
       return [](std::vector<std::uint8_t> bytes) -> std::unique_ptr<Graphic> { return std::make_unique<RasterGraphic>(GraphicKind::Targa, ReadTga(bytes)); };
     case GraphicKind::Wbmp:
       return [](std::vector<std::uint8_t> bytes) -> std::unique_ptr<Graphic> { return std::make_unique<RasterGraphic>(GraphicKind::Wbmp, ReadWbmp(bytes)); };
-    case GraphicKind::Dxf: return NotYetReadable("DXF");
+    case GraphicKind::Dxf: return LoadDxfFile;
   }
   return nullptr;
 }

@@ -8,6 +8,7 @@
 #include "formats/picture/bitmap_qimage.h"
 #include <QPainter>
 #include "formats/jpeg.h"
+#include "formats/metafile/metafile_writer.h"
 #include "formats/picture/raster_graphic.h"
 #include "formats/picture/render.h"
 #include "util/error.h"
@@ -67,6 +68,13 @@ std::vector<std::uint8_t> WriteDibGraphic(const Graphic& graphic, const std::str
   return WriteBmp(DrawOnto(graphic, graphic.width(), graphic.height(), Qt::black));
 }
 
+// The picture as one embedded bitmap: WMF with the placeable header for ".wmf", else EMF.
+std::vector<std::uint8_t> WriteMetafileGraphic(const Graphic& graphic, const std::string& path) {
+  const Bitmap pixels = RenderToBitmap24(graphic);
+  if (ToLowerAscii(FileExtension(path)) == ".wmf") return WriteWmfImage(pixels);
+  return WriteEmfImage(pixels);
+}
+
 }  // namespace
 
 const std::vector<WriterEntry>& WriterTable() {
@@ -80,8 +88,8 @@ const std::vector<WriterEntry>& WriterTable() {
       {".gif", nullptr},
       {".png", nullptr},
       {".ico", WriteIcoGraphic},
-      {".wmf", nullptr},
-      {".emf", nullptr},
+      {".wmf", WriteMetafileGraphic},
+      {".emf", WriteMetafileGraphic},
       {".tga", WriteTgaGraphic},
       {".pcx", nullptr},
       {".dib", WriteDibGraphic},
