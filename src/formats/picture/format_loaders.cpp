@@ -11,6 +11,8 @@
 #include "formats/picture/picture_format_registry.h"
 #include "formats/picture/raster_graphic.h"
 #include "formats/png.h"
+#include "formats/picture/gif_graphic.h"
+#include "formats/picture/network_graphic.h"
 #include "util/error.h"
 
 namespace vistrel {
@@ -31,8 +33,7 @@ std::unique_ptr<Graphic> LoadJpegFile(std::vector<std::uint8_t> bytes) {
 }
 
 std::unique_ptr<Graphic> LoadNetworkGraphicFile(std::vector<std::uint8_t> bytes) {
-  if (!HasPngSignature(bytes)) throw Error(ErrorCode::Unsupported, "MNG and JNG files cannot be read yet");
-  return std::make_unique<RasterGraphic>(GraphicKind::Png, DecodePng(bytes));
+  return LoadNetworkGraphic(std::move(bytes));
 }
 
 std::unique_ptr<Graphic> LoadMetafileFile(std::vector<std::uint8_t> bytes) {
@@ -58,7 +59,7 @@ GraphicLoader LoaderForKind(GraphicKind kind) {
     case GraphicKind::Icon:
       return [](std::vector<std::uint8_t> bytes) -> std::unique_ptr<Graphic> { return std::make_unique<IconGraphic>(ReadIco(bytes)); };
     case GraphicKind::Metafile: return LoadMetafileFile;
-    case GraphicKind::Gif: return NotYetReadable("GIF");
+    case GraphicKind::Gif: return LoadGifGraphic;
     case GraphicKind::Targa:
       return [](std::vector<std::uint8_t> bytes) -> std::unique_ptr<Graphic> { return std::make_unique<RasterGraphic>(GraphicKind::Targa, ReadTga(bytes)); };
     case GraphicKind::Wbmp:

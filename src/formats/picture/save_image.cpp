@@ -10,6 +10,8 @@
 #include "formats/jpeg.h"
 #include "formats/metafile/metafile_writer.h"
 #include "formats/picture/raster_graphic.h"
+#include "formats/picture/gif_graphic.h"
+#include "formats/picture/network_graphic.h"
 #include "formats/picture/render.h"
 #include "util/error.h"
 #include "util/file_io.h"
@@ -82,11 +84,11 @@ const std::vector<WriterEntry>& WriterTable() {
       {".bmp", WriteBmpGraphic},
       {".jpeg", WriteJpegGraphic},
       {".jpg", WriteJpegGraphic},
-      {".jp2", nullptr},
-      {".jpc", nullptr},
+      {".jp2", WriteJpeg2000Graphic},
+      {".jpc", WriteJpeg2000Graphic},
       {".wbmp", WriteWbmpGraphic},
-      {".gif", nullptr},
-      {".png", nullptr},
+      {".gif", WriteGifGraphic},
+      {".png", WritePngGraphic},
       {".ico", WriteIcoGraphic},
       {".wmf", WriteMetafileGraphic},
       {".emf", WriteMetafileGraphic},
