@@ -2,6 +2,7 @@
 #include "formats/picture/viewer_load.h"
 
 #include "formats/picture/bitmap_qimage.h"
+#include "formats/picture/dicom_viewer_load.h"
 #include "formats/picture/icon_graphic.h"
 #include "formats/picture/picture_format_registry.h"
 #include <QPainter>
@@ -53,7 +54,7 @@ const RouteRow kRoutes[] = {
     {".411", LoadRoute::Camera411, NotReadableYet},
     {".pgm", LoadRoute::Pgm, NotReadableYet},
     {".vsmax", LoadRoute::Matrix, NotReadableYet},
-    {".dicom", LoadRoute::Dicom, NotReadableYet},
+    {".dicom", LoadRoute::Dicom, LoadDicomForViewer},
     {".ilib", LoadRoute::Library, nullptr},
     {".cbz", LoadRoute::Comic, nullptr},
     {".tif", LoadRoute::Tiff, NotReadableYet},

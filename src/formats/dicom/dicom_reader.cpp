@@ -1,0 +1,298 @@
+// Vistrel - picture viewer and organiser.
+#include "formats/dicom/dicom_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "formats/dicom/dicom_dictionary.h"
+#include "util/file_io.h"
+
+namespace vistrel {
+
+namespace {
+
+constexpr std::uint16_t kMetaGroup = 0x0002;
+constexpr std::uint16_t kImageGroup = 0x0028;
+constexpr std::uint16_t kRows = 0x0010;
+constexpr std::uint16_t kColumns = 0x0011;
+constexpr std::uint16_t kBitsAllocated = 0x0100;
+constexpr std::uint16_t kBitsStored = 0x0101;
+constexpr std::uint16_t kHighBit = 0x0102;
+constexpr std::uint32_t kUndefinedLength = 0xFFFFFFFF;
+
+std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+std::uint32_t U32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::string Hex4(std::uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%04llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
+bool IsPlainTextByte(std::uint8_t c) {
+  return c == ' ' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Values of 1, 2 and 4 bytes read as numbers unless text mode is on; everything else as text in
+// which only blanks, digits and letters survive.
+std::string FormatValue(const std::uint8_t* value, std::size_t length, bool text_mode) {
+  if (!text_mode) {
+    if (length == 1) return std::to_string(value[0]);
+    if (length == 2) return std::to_string(U16(value));
+    if (length == 4) return std::to_string(static_cast<std::int32_t>(U32(value)));
+  }
+  std::string text(length, '.');
+  for (std::size_t i = 0; i < length; ++i)
+    if (IsPlainTextByte(value[i])) text[i] = static_cast<char>(value[i]);
+  return text;
+}
+
+bool IsConsumedImageElement(std::uint16_t group, std::uint16_t element) {
+  if (group != kImageGroup) return false;
+  switch (element) {
+    case kRows: case kColumns: case kBitsAllocated: case kBitsStored: case kHighBit: return true;
+    default: return false;
+  }
+}
+
+// The offset of the first element, or none for data that is not DICOM.
+bool FindFirstElement(std::span<const std::uint8_t> file, std::size_t& start) {
+  static const std::uint8_t kMarker[4] = {'D', 'I', 'C', 'M'};
+  if (file.size() >= 4 && std::memcmp(file.data(), kMarker, 4) == 0) {
+    start = 4;
+    return true;
+  }
+  if (file.size() >= 132 && std::memcmp(file.data() + 128, kMarker, 4) == 0) {
+    start = 132;
+    return true;
+  }
+  if (file.size() >= 2) {
+    const std::uint16_t group = U16(file.data());
+    if (group == 0x0000 || group == 0x0002 || group == 0x0004 || group == 0x0008) {
+      start = 0;
+      return true;
+    }
+  }
+  return false;
+}
+
+// One pass over the elements; keeps the state of the read.
+class ElementWalker {
+ public:
+  explicit ElementWalker(std::span<const std::uint8_t> file) : file_(file) {}
+
+  DicomElements run() {
+    if (!FindFirstElement(file_, pos_)) fail(ErrorCode::Corrupt, dicom_msg::kNotDicom);
+    // The data may end before the pixel data; what was listed so far still counts.
+    while (!out_.pixel_data_found && remaining() >= 4) readElement();
+    try {
+      CheckedPixelBufferSize(out_.width, out_.height, 8);
+    } catch (const Error& e) {
+      fail(e.code(), e.what());
+    }
+    if (out_.pixel_data_found) readSamples();
+    return std::move(out_);
+  }
+
+ private:
+  std::size_t remaining() const { return file_.size() - pos_; }
+  const std::uint8_t* at() const { return file_.data() + pos_; }
+
+  [[noreturn]] void fail(ErrorCode code, const std::string& message) {
+    throw DicomReadError(code, message, std::move(out_.listing));
+  }
+
+  void need(std::size_t bytes, std::size_t element_offset) {
+    if (remaining() < bytes) fail(ErrorCode::Truncated, dicom_msg::kLengthUnreadable + Hex4(element_offset));
+  }
+
+  // Undefined lengths (sequences, encapsulated pixel data) are not decoded; a length beyond the
+  // data would make us read or allocate what is not there.
+  void checkLength(std::uint32_t length, std::size_t element_offset, bool may_run_short) {
+    if (length == kUndefinedLength)
+      fail(ErrorCode::Unsupported, dicom_msg::kLengthUndefined + Hex4(element_offset));
+    if (!may_run_short && length > remaining())
+      fail(ErrorCode::Truncated, dicom_msg::kLengthPastEnd + Hex4(element_offset));
+  }
+
+  void readElement() {
+    const std::size_t offset = pos_;
+    const std::uint16_t group = U16(at());
+    const std::uint16_t element = U16(at() + 2);
+    pos_ += 4;
+    const bool pixel_data = group == 0x7FE0 && element == 0x0010;
+
+    std::uint32_t length = 0;
+    if (group == kMetaGroup && element == 0x0001) {
+      // Value representation, two reserved bytes and a 4-byte length; the value is skipped and
+      // the element is listed with length 0.
+      need(8, offset);
+      const std::uint32_t skipped = U32(at() + 4);
+      pos_ += 8;
+      checkLength(skipped, offset, false);
+      pos_ += skipped;
+    } else if (group == kMetaGroup) {
+      need(4, offset);  // value representation (ignored) and a 2-byte length
+      length = U16(at() + 2);
+      pos_ += 4;
+    } else {
+      need(4, offset);
+      length = U32(at());
+      pos_ += 4;
+    }
+    checkLength(length, offset, pixel_data);
+
+    const DicomTagInfo info = LookupDicomTag(group, element);
+    const bool consumed = IsConsumedImageElement(group, element) && length >= 2;
+    if (consumed) takeImageValue(element, U16(at()));
+    if (info.switches_text_mode) text_mode_ = true;
+
+    std::string line = Hex4(offset) + ": (" + Hex4(group) + "," + Hex4(element) + ") " + info.description;
+    if (pixel_data) {
+      out_.listing.push_back(std::move(line));
+      line.clear();
+    }
+    line += ": " + std::to_string(length) + " ";
+    if (pixel_data || consumed) {
+      if (length != 0) line += std::to_string(last_value_);
+    } else if (length != 0) {
+      line += FormatValue(at(), length, text_mode_);
+    }
+    out_.listing.push_back(std::move(line));
+
+    if (pixel_data) {
+      // The samples start right after the length; the length itself is not trusted.
+      out_.pixel_data_found = true;
+      return;
+    }
+    pos_ += length;
+  }
+
+  void takeImageValue(std::uint16_t element, std::uint16_t value) {
+    last_value_ = value;
+    switch (element) {
+      case kRows:
+        out_.height = value;
+        break;
+      case kColumns:
+        out_.width = value;
+        break;
+      case kBitsAllocated:
+        if (value == 8) {
+          out_.bytes_per_sample = 1;
+        } else if (value == 16) {
+          out_.bytes_per_sample = 2;
+        } else {
+          out_.listing.push_back(std::to_string(value));
+          fail(ErrorCode::Unsupported, dicom_msg::kBitsAllocated + std::to_string(value));
+        }
+        break;
+      case kBitsStored:
+        // The sample size follows bits allocated: 16-bit samples holding 8 significant bits are
+        // still two bytes each.
+        if (value > 16) out_.listing.push_back(std::to_string(value));
+        break;
+      default:
+        break;
+    }
+  }
+
+  void readSamples() {
+    const std::size_t wanted = static_cast<std::size_t>(out_.width) * out_.height *
+                               static_cast<std::size_t>(out_.bytes_per_sample);
+    const std::size_t present = std::min(wanted, remaining());
+    out_.samples.assign(at(), at() + present);
+  }
+
+  std::span<const std::uint8_t> file_;
+  std::size_t pos_ = 0;
+  bool text_mode_ = false;
+  std::uint16_t last_value_ = 0;
+  DicomElements out_;
+};
+
+}  // namespace
+
+DicomElements ParseDicomElements(std::span<const std::uint8_t> file) { return ElementWalker(file).run(); }
+
+void ScaleSamplesTo8Bit(DicomElements& elements) {
+  if (elements.bytes_per_sample != 2) return;
+  std::vector<std::uint8_t>& samples = elements.samples;
+  const std::size_t count = samples.size() / 2;
+  elements.bytes_per_sample = 1;
+  if (count == 0) {
+    samples.clear();
+    return;  // no sample, no range to list
+  }
+
+  std::uint16_t low = 0xFFFF;
+  std::uint16_t high = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint16_t s = U16(samples.data() + 2 * i);
+    low = std::min(low, s);
+    high = std::max(high, s);
+  }
+  std::vector<std::string>& listing = elements.listing;
+  listing.push_back("");
+  listing.push_back("Pixel value range: min= " + std::to_string(low) + ", max= " + std::to_string(high));
+  listing.push_back("");
+
+  // One entry per value in the range; a uniform image (high == low) stays all 0.
+  const int range = high - low;
+  std::vector<std::uint8_t> grey(static_cast<std::size_t>(range) + 1, 0);
+  if (range > 0) {
+    for (int d = 0; d <= range; ++d)
+      grey[static_cast<std::size_t>(d)] = static_cast<std::uint8_t>(
+          std::trunc(static_cast<long double>(d * 255) / static_cast<long double>(range)));
+  }
+  // In place: sample i is written at i, which its own two bytes at 2i and 2i+1 never precede.
+  for (std::size_t i = 0; i < count; ++i) samples[i] = grey[U16(samples.data() + 2 * i) - low];
+  samples.resize(count);
+
+  listing.push_back("");
+  listing.push_back("Scaled 16-bit data to 8-bit data.");
+  listing.push_back("");
+}
+
+Bitmap MakeGreyBitmap(int width, int height, std::span<const std::uint8_t> samples) {
+  Bitmap bitmap(width, height, PixelFormat::k8);
+  std::vector<PaletteColor>& palette = bitmap.palette();
+  palette.resize(256);
+  for (int i = 0; i < 256; ++i) {
+    const auto v = static_cast<std::uint8_t>(i);
+    palette[static_cast<std::size_t>(i)] = {v, v, v, 0};
+  }
+  const auto row_width = static_cast<std::size_t>(width);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = bitmap.row(y);
+    const std::size_t start = static_cast<std::size_t>(y) * row_width;
+    const std::size_t present = start < samples.size() ? std::min(row_width, samples.size() - start) : 0;
+    if (present) std::memcpy(row, samples.data() + start, present);
+    std::memset(row + present, 0, row_width - present);
+  }
+  return bitmap;
+}
+
+DicomImage ReadDicomBytes(std::span<const std::uint8_t> file) {
+  DicomElements elements = ParseDicomElements(file);
+  try {
+    ScaleSamplesTo8Bit(elements);
+    Bitmap bitmap = MakeGreyBitmap(elements.width, elements.height, elements.samples);
+    return {std::move(bitmap), std::move(elements.listing)};
+  } catch (const Error& e) {
+    throw DicomReadError(e.code(), e.what(), std::move(elements.listing));
+  }
+}
+
+DicomImage ReadDicomFile(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+  return ReadDicomBytes(bytes);
+}
+
+}  // namespace vistrel
