@@ -98,6 +98,7 @@ void TfrmVistrel::buildControls() {
 
   buildMenu();
   buildToolbar();
+  wireCommands();
   layout->addWidget(ui_.tbMain);
   layout->addWidget(ui_.pbar);
 

@@ -154,6 +154,11 @@ class TfrmVistrel : public QWidget {
   void setCommandEnabled(QWidget* control, bool enabled);
   void setCommandEnabled(QAction* item, bool enabled);
   void markUnavailable(QAction* item);
+  // Connects a menu item (by stored caption) or a toolbar control to its command and makes it
+  // available to RefreshCommands. Each feature wires its commands in its own wire*() function.
+  void provide(const QString& caption, std::function<void()> handler);
+  void provide(QWidget* control);
+  void wireCommands();
   void RestoreSettings();
   void StoreSettings();
   void SetTitle(const QString& title);

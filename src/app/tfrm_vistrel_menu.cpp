@@ -125,6 +125,20 @@ void TfrmVistrel::buildMenu() {
   for (QObject* item : std::as_const(unavailable_)) static_cast<QAction*>(item)->setEnabled(false);
 }
 
+void TfrmVistrel::provide(const QString& caption, std::function<void()> handler) {
+  QAction* item = ui_.items.value(caption);
+  Q_ASSERT(item);
+  unavailable_.remove(item);
+  item->setEnabled(true);
+  connect(item, &QAction::triggered, this, [handler = std::move(handler)] { handler(); });
+}
+
+void TfrmVistrel::provide(QWidget* control) { unavailable_.remove(control); }
+
+void TfrmVistrel::wireCommands() {
+  // Features wire their own commands here, one call each.
+}
+
 void TfrmVistrel::buildToolbar() {
   QToolBar* bar = ui_.tbMain;
   bar->setIconSize(QSize(20, 20));

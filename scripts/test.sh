@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with warnings as errors and runs the whole test
+# suite; then builds again with AddressSanitizer and UndefinedBehaviorSanitizer and runs it there.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+export QT_QPA_PLATFORM=offscreen
+
+"$root/scripts/setup.sh" "$root/build-test" -DVISTREL_WERROR=ON
+ctest --test-dir "$root/build-test" -j "$(nproc)" --output-on-failure
+
+"$root/scripts/setup.sh" "$root/build-asan" -DVISTREL_WERROR=ON -DVISTREL_SANITIZE=ON -DVISTREL_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir "$root/build-asan" -j "$(nproc)" --output-on-failure
