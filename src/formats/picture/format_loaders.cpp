@@ -1,6 +1,9 @@
 // Vistrel - picture viewer and organiser.
 // Which decoder serves each picture kind, and the codecs' own registry rows.
 #include "formats/bmp.h"
+#include "formats/pcx.h"
+#include "formats/pgm.h"
+#include "formats/tiff.h"
 #include "formats/ico.h"
 #include "formats/tga.h"
 #include "formats/wbmp.h"
@@ -42,6 +45,22 @@ std::unique_ptr<Graphic> LoadMetafileFile(std::vector<std::uint8_t> bytes) {
 
 std::unique_ptr<Graphic> LoadDxfFile(std::vector<std::uint8_t> bytes) { return DxfGraphic::FromBytes(bytes); }
 
+// TIFF, PCX and Netpbm files loaded by extension become Bitmap-kind graphics. The registry path
+// has no way to show notices, so a partly read TIFF just shows what was read.
+std::unique_ptr<Graphic> LoadTiffGraphic(std::vector<std::uint8_t> bytes) {
+  return std::make_unique<RasterGraphic>(GraphicKind::Bitmap, DecodeTiffInMemory(bytes, bytes.size()).bitmap);
+}
+std::unique_ptr<Graphic> LoadPcxGraphic(std::vector<std::uint8_t> bytes) {
+  return std::make_unique<RasterGraphic>(GraphicKind::Bitmap, DecodePcx(bytes));
+}
+// Only binary grey maps are read; other Netpbm variants (P1-P4, P6) are refused rather than
+// misread as grey bytes.
+std::unique_ptr<Graphic> LoadNetpbmGraphic(std::vector<std::uint8_t> bytes) {
+  if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] != '5')
+    throw Error(ErrorCode::Unsupported, "Only binary grey-map (P5) Netpbm files can be read");
+  return std::make_unique<RasterGraphic>(GraphicKind::Bitmap, DecodePgm(bytes));
+}
+
 GraphicLoader NotYetReadable(const char* what) {
   return [what](std::vector<std::uint8_t>) -> std::unique_ptr<Graphic> {
     throw Error(ErrorCode::Unsupported, std::string(what) + " files cannot be read yet");
@@ -81,6 +100,9 @@ void RegisterCodecFormats(PictureFormatRegistry& registry) {
   add("jpe", "JPEG image", GraphicKind::Jpeg);
   add("jfif", "JPEG image", GraphicKind::Jpeg);
   for (const char* ext : {"win", "vst", "vda", "icb"}) add(ext, "Targa image", GraphicKind::Targa);
+  for (const char* ext : {"tif", "tiff", "fax"}) registry.add({ext, "TIFF image", GraphicKind::Bitmap, LoadTiffGraphic});
+  for (const char* ext : {"pcx", "pcc", "scr"}) registry.add({ext, "PCX image", GraphicKind::Bitmap, LoadPcxGraphic});
+  for (const char* ext : {"pgm", "ppm", "pbm"}) registry.add({ext, "Portable grey map", GraphicKind::Bitmap, LoadNetpbmGraphic});
 }
 
 }  // namespace vistrel

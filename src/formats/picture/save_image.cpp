@@ -2,6 +2,8 @@
 #include "formats/picture/save_image.h"
 
 #include "formats/bmp.h"
+#include "formats/pcx.h"
+#include "formats/tiff.h"
 #include "formats/ico.h"
 #include "formats/tga.h"
 #include "formats/wbmp.h"
@@ -36,6 +38,16 @@ std::vector<std::uint8_t> WriteJpegGraphic(const Graphic& graphic, const std::st
     if (!raster.sourceBytes().empty()) return raster.sourceBytes();
   }
   return EncodeJpeg(GraphicAsBitmap(graphic), 90);
+}
+
+// PCX keeps the bitmap's depth: the image type follows its pixel format.
+std::vector<std::uint8_t> WritePcxGraphic(const Graphic& graphic, const std::string&) {
+  const Bitmap bitmap = GraphicAsBitmap(graphic);
+  return EncodePcx(bitmap, PcxImageTypeFor(bitmap.format()));
+}
+
+std::vector<std::uint8_t> WriteTiffGraphic(const Graphic& graphic, const std::string&) {
+  return EncodeTiff(GraphicAsBitmap(graphic));
 }
 
 std::vector<std::uint8_t> WriteWbmpGraphic(const Graphic& graphic, const std::string&) {
@@ -93,9 +105,9 @@ const std::vector<WriterEntry>& WriterTable() {
       {".wmf", WriteMetafileGraphic},
       {".emf", WriteMetafileGraphic},
       {".tga", WriteTgaGraphic},
-      {".pcx", nullptr},
+      {".pcx", WritePcxGraphic},
       {".dib", WriteDibGraphic},
-      {".tif", nullptr},
+      {".tif", WriteTiffGraphic},
   };
   return table;
 }

@@ -1,8 +1,11 @@
 // Vistrel - picture viewer and organiser.
 #include "formats/picture/viewer_load.h"
 
+#include "formats/camera411.h"
+#include "formats/pcx.h"
+#include "formats/pgm.h"
+#include "formats/tiff.h"
 #include "formats/picture/bitmap_qimage.h"
-#include "formats/picture/dicom_viewer_load.h"
 #include "formats/picture/icon_graphic.h"
 #include "formats/picture/picture_format_registry.h"
 #include <QPainter>
@@ -41,6 +44,26 @@ LoadedImage ReadIconAsBitmap(const std::string& path) {
   return image;
 }
 
+// The program's own readers: their bitmaps become Bitmap-kind graphics.
+LoadedImage AsBitmapImage(Bitmap bitmap) {
+  LoadedImage image;
+  image.graphic = std::make_unique<RasterGraphic>(GraphicKind::Bitmap, std::move(bitmap));
+  return image;
+}
+LoadedImage ReadPcxForViewer(const std::string& path) {
+  Bitmap bitmap;
+  ReadPcxFile(path, bitmap);
+  return AsBitmapImage(std::move(bitmap));
+}
+LoadedImage Read411ForViewer(const std::string& path) { return AsBitmapImage(Read411File(path)); }
+LoadedImage ReadPgmForViewer(const std::string& path) { return AsBitmapImage(ReadPgmFile(path)); }
+LoadedImage ReadTiffForViewer(const std::string& path) {
+  TiffLoadResult tiff = LoadTiff(path);  // in-memory, then strip-wise on error
+  LoadedImage image = AsBitmapImage(std::move(tiff.bitmap));
+  for (TiffNotice& n : tiff.notices) image.notices.push_back({std::move(n.title), std::move(n.text)});
+  return image;
+}
+
 struct RouteRow {
   const char* extension;
   LoadRoute route;
@@ -49,16 +72,16 @@ struct RouteRow {
 
 // Tested in this order.
 const RouteRow kRoutes[] = {
-    {".pcx", LoadRoute::Pcx, NotReadableYet},
+    {".pcx", LoadRoute::Pcx, ReadPcxForViewer},
     {".ico", LoadRoute::Icon, ReadIconAsBitmap},
-    {".411", LoadRoute::Camera411, NotReadableYet},
-    {".pgm", LoadRoute::Pgm, NotReadableYet},
+    {".411", LoadRoute::Camera411, Read411ForViewer},
+    {".pgm", LoadRoute::Pgm, ReadPgmForViewer},
     {".vsmax", LoadRoute::Matrix, NotReadableYet},
-    {".dicom", LoadRoute::Dicom, LoadDicomForViewer},
+    {".dicom", LoadRoute::Dicom, NotReadableYet},
     {".ilib", LoadRoute::Library, nullptr},
     {".cbz", LoadRoute::Comic, nullptr},
-    {".tif", LoadRoute::Tiff, NotReadableYet},
-    {".tiff", LoadRoute::Tiff, NotReadableYet},
+    {".tif", LoadRoute::Tiff, ReadTiffForViewer},
+    {".tiff", LoadRoute::Tiff, ReadTiffForViewer},
 };
 
 }  // namespace
