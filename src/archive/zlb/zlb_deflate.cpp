@@ -9,6 +9,8 @@
 namespace vistrel::zlb {
 
 std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
+  // zlib answers a null buffer with the initial value, which would reset a running CRC.
+  if (size == 0) return crc;
   return static_cast<std::uint32_t>(crc32_z(crc, data, size));
 }
 

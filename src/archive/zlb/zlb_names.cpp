@@ -49,7 +49,7 @@ std::string ExtractionFolder(const std::string& folder, const std::string& store
   if (with_path && IsAppendablePath(stored_path)) {
     std::string path = stored_path;
     std::replace(path.begin(), path.end(), '\\', '/');
-    dest += path;
+    dest += "/" + path;
   }
   for (std::size_t pos; (pos = dest.find("//")) != std::string::npos;) dest.erase(pos, 1);
   // The root folder keeps its only separator.

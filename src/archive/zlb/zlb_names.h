@@ -17,7 +17,7 @@ bool SameLookupName(const std::string& a, const std::string& b);
 // A stored Path may be appended to an extraction folder only when it holds no drive and no
 // parent-folder step; both '/' and '\' count as separators inside it.
 bool IsAppendablePath(const std::string& stored_path);
-// Folder + (appendable) stored path with '\' turned into '/', doubled separators collapsed and
+// Folder + separator + (appendable) stored path with '\' turned into '/', doubled separators collapsed and
 // one trailing separator removed.
 std::string ExtractionFolder(const std::string& folder, const std::string& stored_path, bool with_path);
 // Whether the file name part of an entry name can name a file inside a folder.

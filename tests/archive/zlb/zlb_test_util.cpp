@@ -52,7 +52,7 @@ void Put32(Bytes& b, std::size_t o, std::uint32_t v) {
 
 }  // namespace
 
-Bytes BuildRawArchive(const std::vector<RawEntry>& entries, bool compress_directory, std::int32_t count_override) {
+Bytes BuildRawArchive(const std::vector<RawEntry>& entries, bool compress_directory, std::optional<std::int32_t> count_override) {
   Bytes file;
   Bytes records;
   for (const RawEntry& e : entries) {
@@ -86,7 +86,7 @@ Bytes BuildRawArchive(const std::vector<RawEntry>& entries, bool compress_direct
   }
   Bytes trailer(36, 0);
   Put32(trailer, 0, Crc(file));
-  Put32(trailer, 4, static_cast<std::uint32_t>(count_override >= 0 ? count_override : static_cast<std::int32_t>(entries.size())));
+  Put32(trailer, 4, static_cast<std::uint32_t>(count_override.value_or(static_cast<std::int32_t>(entries.size()))));
   Put32(trailer, 8, 1);
   Put32(trailer, 12, dir_size);
   Put32(trailer, 16, dir_offset);

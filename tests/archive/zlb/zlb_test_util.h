@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,8 @@ struct RawEntry {
 };
 
 // Data region, directory (compressed at level 9 or plain) and a trailer with a correct CRC.
-Bytes BuildRawArchive(const std::vector<RawEntry>& entries, bool compress_directory = true, std::int32_t count_override = -1);
+Bytes BuildRawArchive(const std::vector<RawEntry>& entries, bool compress_directory = true,
+                      std::optional<std::int32_t> count_override = std::nullopt);
 
 // Entry records of an archive file, parsed by hand: {name, path, size, stored size, offset, crc, stored, level}.
 struct ParsedRecord {
