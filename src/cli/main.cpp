@@ -23,7 +23,15 @@ const Command kCommands[] = {
     {"dicom", "dicom FILE                print the header listing of a DICOM file", vistrel::cli::RunDicom},
     {"transform", "transform IN OUT (--flip-h|--flip-v|--rotate 90|180|270|--invert)", vistrel::cli::RunTransform},
     {"resize", "resize IN OUT WIDTH HEIGHT [--filter NAME]", vistrel::cli::RunResize},
-    {"ilib", "ilib (create|list|extract|add|update|delete) ...  work on image libraries", vistrel::cli::RunIlib},
+    {"ilib", "ilib (create|list|extract|add|update|delete) ...  work on image libraries\n"
+             "      ilib create OUT.iLib FILES...  new library of FILES in order (OUT must not exist)\n"
+             "      ilib list LIB                  index, name, size, stored size, stored|compressed, CRC-32 (tabs)\n"
+             "      ilib extract LIB DIR [INDEX]   every entry, or entry INDEX (0-based), into DIR\n"
+             "      ilib add LIB FILES...          append FILES (a present name is added again, with a warning)\n"
+             "      ilib update LIB NAME FILE      replace the bytes of the first entry NAME by FILE's\n"
+             "      ilib delete LIB NAMES...       remove the first entry of each NAME\n"
+             "      [--level none|fastest|default|maximum]  compression of the changes (default maximum)",
+     vistrel::cli::RunIlib},
 };
 
 void PrintHelp(std::FILE* out) {

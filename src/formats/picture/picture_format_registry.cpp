@@ -68,6 +68,15 @@ std::unique_ptr<Graphic> LoadGraphicFromFile(const PictureFormatRegistry& regist
   return entry->loader(ReadFileBytes(path));
 }
 
+std::unique_ptr<Graphic> LoadGraphicFromBytes(const PictureFormatRegistry& registry, const std::string& name,
+                                              std::vector<std::uint8_t> bytes) {
+  std::string ext = FileExtension(name);
+  if (!ext.empty()) ext.erase(0, 1);
+  const PictureFormatEntry* entry = registry.find(ext);
+  if (!entry || !entry->loader) throw Error(ErrorCode::UnknownFormat, "Unknown picture file extension ." + ext);
+  return entry->loader(std::move(bytes));
+}
+
 void LoadPictureFromFile(Picture& picture, const std::string& path) {
   picture.setGraphic(LoadGraphicFromFile(PictureFormatRegistry::global(), path));
 }

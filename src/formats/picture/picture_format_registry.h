@@ -57,5 +57,8 @@ void RegisterMainWindowFormats();
 void LoadPictureFromFile(Picture& picture, const std::string& path);
 // The same for one registry, for tests and tools.
 std::unique_ptr<Graphic> LoadGraphicFromFile(const PictureFormatRegistry& registry, const std::string& path);
+// Decodes bytes held in memory (a container entry) by the extension of `name`.
+std::unique_ptr<Graphic> LoadGraphicFromBytes(const PictureFormatRegistry& registry, const std::string& name,
+                                              std::vector<std::uint8_t> bytes);
 
 }  // namespace vistrel
