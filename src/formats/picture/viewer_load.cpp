@@ -6,6 +6,7 @@
 #include "formats/pgm.h"
 #include "formats/tiff.h"
 #include "formats/picture/bitmap_qimage.h"
+#include "formats/picture/dicom_viewer_load.h"
 #include "formats/picture/icon_graphic.h"
 #include "formats/picture/picture_format_registry.h"
 #include <QPainter>
@@ -77,7 +78,7 @@ const RouteRow kRoutes[] = {
     {".411", LoadRoute::Camera411, Read411ForViewer},
     {".pgm", LoadRoute::Pgm, ReadPgmForViewer},
     {".vsmax", LoadRoute::Matrix, NotReadableYet},
-    {".dicom", LoadRoute::Dicom, NotReadableYet},
+    {".dicom", LoadRoute::Dicom, LoadDicomForViewer},
     {".ilib", LoadRoute::Library, nullptr},
     {".cbz", LoadRoute::Comic, nullptr},
     {".tif", LoadRoute::Tiff, ReadTiffForViewer},
