@@ -87,7 +87,7 @@ void RotateQuarter(const Bitmap& source, Bitmap& destination, const RotationFram
   const std::int64_t h = source.height();
   const int dw = f.width;
   const int dh = f.height;
-  constexpr int kTile = 32;
+  constexpr int kTile = 64;
   struct RowSpan {
     int begin = 0;
     int end = 0;             // destination columns [begin, end) come from the source
@@ -110,27 +110,56 @@ void RotateQuarter(const Bitmap& source, Bitmap& destination, const RotationFram
     b = std::min(b, x2 + 1);
   };
 
+  // The source pixel of destination column 0 of row y, and the columns of that row it covers.
+  auto span_of = [&](int y) {
+    RowSpan r;
+    const std::int64_t tx = 2 * (0 - f.offset_x - cx) + 1;
+    const std::int64_t ty = 2 * (y - f.offset_y - cy) + 1;
+    const std::int64_t u = ci * tx - si * ty;
+    const std::int64_t v = si * tx + ci * ty;
+    r.sx0 = (u - 1) / 2 + cx;
+    r.sy0 = (v - 1) / 2 + cy;
+    std::int64_t a = 0, b = dw;
+    limit(r.sx0, ci, 0, w - 1, a, b);
+    limit(r.sy0, si, 0, h - 1, a, b);
+    a = std::min<std::int64_t>(a, dw);
+    b = std::max(b, a);
+    r.begin = static_cast<int>(a);
+    r.end = static_cast<int>(b);
+    std::uint8_t* d = destination.row(y);
+    for (int x = 0; x < r.begin; ++x) Paint(d + 3 * x, bg);
+    for (int x = r.end; x < dw; ++x) Paint(d + 3 * x, bg);
+    return r;
+  };
+  auto source_at = [&](const RowSpan& r, int x) {
+    return source.data() + (r.sy0 + si * std::int64_t{x}) * src_stride + (r.sx0 + ci * std::int64_t{x}) * 3;
+  };
+
+  if (si == 0) {
+    // Half and whole turns walk along source rows: a straight or reversed row copy.
+    for (int y = 0; y < dh; ++y) {
+      const RowSpan r = span_of(y);
+      if (r.begin >= r.end) continue;
+      const std::uint8_t* s = source_at(r, r.begin);
+      std::uint8_t* d = destination.row(y) + 3 * r.begin;
+      const int n = r.end - r.begin;
+      if (ci > 0) {
+        std::memcpy(d, s, static_cast<std::size_t>(n) * 3);
+      } else {
+        for (int i = 0; i < n; ++i, d += 3, s -= 3) {
+          d[0] = s[0];
+          d[1] = s[1];
+          d[2] = s[2];
+        }
+      }
+    }
+    return;
+  }
+
+  // Quarter turns walk down source columns: copy in tiles so the rows touched stay cached.
   for (int y0 = 0; y0 < dh; y0 += kTile) {
     const int y1 = std::min(dh, y0 + kTile);
-    for (int y = y0; y < y1; ++y) {
-      const std::int64_t tx = 2 * (0 - f.offset_x - cx) + 1;
-      const std::int64_t ty = 2 * (y - f.offset_y - cy) + 1;
-      const std::int64_t u = ci * tx - si * ty;
-      const std::int64_t v = si * tx + ci * ty;
-      RowSpan& r = spans[static_cast<std::size_t>(y - y0)];
-      r.sx0 = (u - 1) / 2 + cx;
-      r.sy0 = (v - 1) / 2 + cy;
-      std::int64_t a = 0, b = dw;
-      limit(r.sx0, ci, 0, w - 1, a, b);
-      limit(r.sy0, si, 0, h - 1, a, b);
-      a = std::min<std::int64_t>(a, dw);
-      b = std::max(b, a);
-      r.begin = static_cast<int>(a);
-      r.end = static_cast<int>(b);
-      std::uint8_t* d = destination.row(y);
-      for (int x = 0; x < r.begin; ++x) Paint(d + 3 * x, bg);
-      for (int x = r.end; x < dw; ++x) Paint(d + 3 * x, bg);
-    }
+    for (int y = y0; y < y1; ++y) spans[static_cast<std::size_t>(y - y0)] = span_of(y);
     for (int x0 = 0; x0 < dw; x0 += kTile) {
       const int x1 = std::min(dw, x0 + kTile);
       for (int y = y0; y < y1; ++y) {
@@ -138,12 +167,12 @@ void RotateQuarter(const Bitmap& source, Bitmap& destination, const RotationFram
         const int a = std::max(x0, r.begin);
         const int b = std::min(x1, r.end);
         if (a >= b) continue;
-        const std::uint8_t* s = source.data() + (r.sy0 + si * std::int64_t{a}) * src_stride + (r.sx0 + ci * std::int64_t{a}) * 3;
+        const std::uint8_t* s = source_at(r, a);
         std::uint8_t* d = destination.row(y) + 3 * a;
-        for (int x = a; x < b; ++x) {
-          std::memcpy(d, s, 3);
-          d += 3;
-          s += step;
+        for (int x = a; x < b; ++x, d += 3, s += step) {
+          d[0] = s[0];
+          d[1] = s[1];
+          d[2] = s[2];
         }
       }
     }
