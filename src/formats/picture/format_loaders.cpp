@@ -39,12 +39,6 @@ std::unique_ptr<Graphic> LoadNetworkGraphicFile(std::vector<std::uint8_t> bytes)
   return LoadNetworkGraphic(std::move(bytes));
 }
 
-std::unique_ptr<Graphic> LoadMetafileFile(std::vector<std::uint8_t> bytes) {
-  return MetafileGraphic::FromBytes(std::move(bytes));
-}
-
-std::unique_ptr<Graphic> LoadDxfFile(std::vector<std::uint8_t> bytes) { return DxfGraphic::FromBytes(bytes); }
-
 // TIFF, PCX and Netpbm files loaded by extension become Bitmap-kind graphics. The registry path
 // has no way to show notices, so a partly read TIFF just shows what was read.
 std::unique_ptr<Graphic> LoadTiffGraphic(std::vector<std::uint8_t> bytes) {
@@ -61,11 +55,11 @@ std::unique_ptr<Graphic> LoadNetpbmGraphic(std::vector<std::uint8_t> bytes) {
   return std::make_unique<RasterGraphic>(GraphicKind::Bitmap, DecodePgm(bytes));
 }
 
-GraphicLoader NotYetReadable(const char* what) {
-  return [what](std::vector<std::uint8_t>) -> std::unique_ptr<Graphic> {
-    throw Error(ErrorCode::Unsupported, std::string(what) + " files cannot be read yet");
-  };
+std::unique_ptr<Graphic> LoadMetafileFile(std::vector<std::uint8_t> bytes) {
+  return MetafileGraphic::FromBytes(std::move(bytes));
 }
+
+std::unique_ptr<Graphic> LoadDxfFile(std::vector<std::uint8_t> bytes) { return DxfGraphic::FromBytes(bytes); }
 
 }  // namespace
 
