@@ -11,6 +11,7 @@
 
 #include "app/tfrm_vistrel.h"
 #include "formats/jpeg.h"
+#include "formats/picture/picture_format_registry.h"
 #include "formats/picture/viewer_load.h"
 #include "platform/folder_scanner.h"
 
@@ -83,6 +84,7 @@ BENCHMARK(BM_StartToFirstPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
+  vistrel::RegisterMainWindowFormats();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -20,6 +20,10 @@
 #include "app/prompter.h"
 #include "platform/settings_store.h"
 
+namespace vistrel::resize {
+class ResizePrompts;
+}
+
 namespace vistrel {
 
 // A toolbar button that acts on the press (with the button and modifiers), not on the click.
@@ -41,6 +45,7 @@ struct ViewerServices {
   QString data_folder;                                // where the browse page is written
   QString program_folder;                             // where the companion program is looked for
   std::function<bool(const QString&)> open_document;  // the shell's open verb
+  resize::ResizePrompts* resize_prompts = nullptr;    // the Resize dialog's boxes; null: the real ones
 };
 
 // The main window: one picture at a time from the file list.
@@ -88,6 +93,12 @@ class TfrmVistrel : public QWidget {
   void AddDroppedFiles(const QStringList& names);
   void WriteBrowsePage();
   void HideListPanels();
+
+  // The Image menu.
+  void mnuFlipHorizClick(int tag);
+  void Rotate901Click(int angle);
+  void Invert1Click();
+  void mnuResizeClick();
 
   // Handles the command line once, as the window is first shown.
   void HandleCommandLine();
@@ -159,6 +170,9 @@ class TfrmVistrel : public QWidget {
   void provide(const QString& caption, std::function<void()> handler);
   void provide(QWidget* control);
   void wireCommands();
+  void wireImageCommands();
+  // After a command replaced the picture's pixels: restart animation, follow the new size.
+  void PictureReplaced();
   void RestoreSettings();
   void StoreSettings();
   void SetTitle(const QString& title);

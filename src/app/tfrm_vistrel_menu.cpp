@@ -137,6 +137,7 @@ void TfrmVistrel::provide(QWidget* control) { unavailable_.remove(control); }
 
 void TfrmVistrel::wireCommands() {
   // Features wire their own commands here, one call each.
+  wireImageCommands();
 }
 
 void TfrmVistrel::buildToolbar() {
