@@ -134,6 +134,13 @@ BmpHeader ParseHeader(std::span<const std::uint8_t> data) {
       h.pixel_offset >= data.size())
     Fail(ErrorCode::Corrupt, "the pixel data offset lies outside the file");
   CheckedPixelBufferSize(h.width, h.height, 24);
+  if (h.compression != kBiRle4 && h.compression != kBiRle8) {
+    // Uncompressed rows are checked against the file before any pixel buffer exists.
+    const std::size_t stride = BitmapStride(h.width, h.bit_count);
+    const std::size_t last_row = (static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.bit_count) + 7) / 8;
+    if (data.size() - h.pixel_offset < stride * static_cast<std::size_t>(h.height - 1) + last_row)
+      Fail(ErrorCode::Truncated, "the pixel data ends early");
+  }
   return h;
 }
 
@@ -149,10 +156,8 @@ std::vector<PaletteColor> ReadPalette(std::span<const std::uint8_t> data, const 
 // Maps a file row index (as stored) to the bitmap row, top first.
 int TargetRow(const BmpHeader& h, int stored_row) { return h.top_down ? stored_row : h.height - 1 - stored_row; }
 
-std::span<const std::uint8_t> PixelArray(std::span<const std::uint8_t> data, const BmpHeader& h, std::size_t stride) {
-  const std::size_t last_row_bytes = (static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.bit_count) + 7) / 8;
-  const std::size_t needed = stride * static_cast<std::size_t>(h.height - 1) + last_row_bytes;
-  if (data.size() - h.pixel_offset < needed) Fail(ErrorCode::Truncated, "the pixel data ends early");
+// The stored rows; ParseHeader has checked that they lie inside the file.
+std::span<const std::uint8_t> PixelArray(std::span<const std::uint8_t> data, const BmpHeader& h) {
   return data.subspan(h.pixel_offset);
 }
 
@@ -168,7 +173,7 @@ PixelFormat FormatForMasks(const BmpHeader& h) {
 Bitmap CopyRows(std::span<const std::uint8_t> data, const BmpHeader& h, PixelFormat format) {
   Bitmap out(h.width, h.height, format);
   const std::size_t stride = out.stride();
-  const std::span<const std::uint8_t> pixels = PixelArray(data, h, stride);
+  const std::span<const std::uint8_t> pixels = PixelArray(data, h);
   const std::size_t row_bytes = (static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.bit_count) + 7) / 8;
   for (int y = 0; y < h.height; ++y)
     std::memcpy(out.row(TargetRow(h, y)), pixels.data() + static_cast<std::size_t>(y) * stride, row_bytes);
@@ -196,7 +201,7 @@ struct Channel {
 Bitmap ConvertBitfields(std::span<const std::uint8_t> data, const BmpHeader& h) {
   Bitmap out(h.width, h.height, PixelFormat::k24);
   const std::size_t stride = BitmapStride(h.width, h.bit_count);
-  const std::span<const std::uint8_t> pixels = PixelArray(data, h, stride);
+  const std::span<const std::uint8_t> pixels = PixelArray(data, h);
   const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);
   const int bytes = h.bit_count / 8;
   for (int y = 0; y < h.height; ++y) {

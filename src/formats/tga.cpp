@@ -81,10 +81,12 @@ TgaHeader ParseHeader(std::span<const std::uint8_t> data) {
   h.pixel_offset = h.map_offset + map_bytes;
   if (h.pixel_offset > data.size()) Fail(ErrorCode::Truncated, "the colour map is incomplete");
   CheckedPixelBufferSize(h.width, h.height, 24);
-  if (!h.run_length) {
-    const std::size_t needed = static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height) * BytesFor(h.pixel_bits);
-    if (data.size() - h.pixel_offset < needed) Fail(ErrorCode::Truncated, "the pixel data ends early");
-  }
+  const std::size_t pixels = static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.height);
+  // A run-length packet of one count byte and one pixel covers at most 128 pixels, so the data
+  // bounds the picture before anything is allocated.
+  const std::size_t needed =
+      h.run_length ? (pixels + 127) / 128 * (1 + BytesFor(h.pixel_bits)) : pixels * BytesFor(h.pixel_bits);
+  if (data.size() - h.pixel_offset < needed) Fail(ErrorCode::Truncated, "the pixel data ends early");
   return h;
 }
 
@@ -92,7 +94,8 @@ struct Rgb {
   std::uint8_t r = 0, g = 0, b = 0;
 };
 
-std::uint8_t Expand5(unsigned v) { return static_cast<std::uint8_t>((v << 3) | (v >> 2)); }
+// Exact scaling of a 5-bit channel to 8 bits, rounded.
+std::uint8_t Expand5(unsigned v) { return static_cast<std::uint8_t>((v * 255 + 15) / 31); }
 
 // A colour stored in the true-colour layout: 15/16 bits are x-5-5-5 little endian, 24/32 bits
 // are blue, green, red (and alpha, dropped).

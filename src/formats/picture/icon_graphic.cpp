@@ -12,11 +12,13 @@ void IconGraphic::draw(QPainter& painter, const QRectF& target) const {
   QImage image(color.width(), color.height(), QImage::Format_ARGB32);
   if (image.isNull()) return;
   const std::size_t w = static_cast<std::size_t>(color.width());
+  // An icon built without a mask of the right size is drawn opaque.
+  const bool masked = icon_.transparent.size() == w * static_cast<std::size_t>(color.height());
   for (int y = 0; y < color.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     const std::uint8_t* s = color.row(y);
     for (int x = 0; x < color.width(); ++x) {
-      const bool clear = icon_.transparent[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)] != 0;
+      const bool clear = masked && icon_.transparent[static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x)] != 0;
       line[x] = clear ? qRgba(0, 0, 0, 0) : qRgb(s[3 * x + 2], s[3 * x + 1], s[3 * x]);
     }
   }
