@@ -20,6 +20,9 @@
 #include "app/prompter.h"
 #include "platform/settings_store.h"
 
+namespace vistrel {
+class TZLBArchive;
+}
 namespace vistrel::resize {
 class ResizePrompts;
 }
@@ -68,6 +71,8 @@ class TfrmVistrel : public QWidget {
 
   // Loading and display.
   void LoadFile(const QString& name);
+  // The reading part of LoadFile for everything but containers; throws on failure.
+  void LoadImage(const QString& name);
   void FitToWindow();
   void ApplyZoom();
   void RefreshCommands();
@@ -99,6 +104,18 @@ class TfrmVistrel : public QWidget {
   void Rotate901Click(int angle);
   void Invert1Click();
   void mnuResizeClick();
+
+  // Library mode: image libraries and comic archives.
+  void EnterLibrary(const QString& name);
+  void ShowLibraryEntry(int n);
+  void ShowComicPage(int n);
+  void ShowContainerEntry(int n);
+  void LeaveLibrary();
+  void LibraryStep(bool back, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+  void lbiLibDblClick();
+  // Files dropped while a container is open; false when the drop is to go on as a list drop.
+  bool LibraryAddDropped(const QStringList& names);
+  bool comicMode() const;
 
   // Handles the command line once, as the window is first shown.
   void HandleCommandLine();
@@ -171,6 +188,10 @@ class TfrmVistrel : public QWidget {
   void provide(QWidget* control);
   void wireCommands();
   void wireImageCommands();
+  void wireLibraryCommands();
+  void setLibraryCloseVisible(bool visible);
+  bool BeginEntryDisplay();
+  void FinishEntryDisplay(int n, const std::string& entry_name, const std::function<std::vector<std::uint8_t>()>& bytes);
   // After a command replaced the picture's pixels: restart animation, follow the new size.
   void PictureReplaced();
   void RestoreSettings();
@@ -191,6 +212,7 @@ class TfrmVistrel : public QWidget {
   QString folder_dialog_folder_;
   QString open_lib_folder_;
   QString save_lib_folder_;
+  std::unique_ptr<TZLBArchive> sysZLB_;
 };
 
 }  // namespace vistrel

@@ -53,7 +53,7 @@ void TfrmVistrel::LoadFile(const QString& name) {
   ui_.sc->horizontalScrollBar()->setValue(0);
   ui_.sc->verticalScrollBar()->setValue(0);
 
-  ui_.btnILib_Close->property("toolbarAction").value<QObject*>()->setProperty("visible", false);
+  setLibraryCloseVisible(false);
   LibraryIndex = 0;
   LibraryFile.clear();
   ui_.gbList->hide();
@@ -69,19 +69,10 @@ void TfrmVistrel::LoadFile(const QString& name) {
   const LoadRoute route = RouteForFile(name.toStdString());
   try {
     if (route == LoadRoute::Library || route == LoadRoute::Comic) {
-      // Containers open in library mode, which this build does not have yet.
-      throw std::runtime_error("containers are not supported");
-    }
-    LoadedImage loaded = LoadImageForViewer(name.toStdString());
-    view->picture().setGraphic(std::move(loaded.graphic));
-    view->pictureChanged();
-    view->followPicture();
-    for (const LoadNotice& notice : loaded.notices)
-      services_.prompter->showError(this, QString::fromStdString(notice.title), QString::fromStdString(notice.text));
-    if (!loaded.listing.empty()) {
-      QStringList lines;
-      for (const std::string& line : loaded.listing) lines << QString::fromStdString(line);
-      services_.prompter->showInformation(this, lines.join(QLatin1Char('\n')));
+      EnterLibrary(name);
+      fit = false;
+    } else {
+      LoadImage(name);
     }
   } catch (const std::exception&) {
     SetTitle(error_title);
@@ -93,6 +84,23 @@ void TfrmVistrel::LoadFile(const QString& name) {
   if (ContainsIgnoringCase(MarkedList, CurrentFile)) SetTitle(windowTitle() + QStringLiteral(" *"));
   view->show();
   RefreshCommands();
+}
+
+void TfrmVistrel::LoadImage(const QString& name) {
+  PictureView* view = ui_.imgPreview;
+  {
+    LoadedImage loaded = LoadImageForViewer(name.toStdString());
+    view->picture().setGraphic(std::move(loaded.graphic));
+    view->pictureChanged();
+    view->followPicture();
+    for (const LoadNotice& notice : loaded.notices)
+      services_.prompter->showError(this, QString::fromStdString(notice.title), QString::fromStdString(notice.text));
+    if (!loaded.listing.empty()) {
+      QStringList lines;
+      for (const std::string& line : loaded.listing) lines << QString::fromStdString(line);
+      services_.prompter->showInformation(this, lines.join(QLatin1Char('\n')));
+    }
+  }
 }
 
 void TfrmVistrel::FitToWindow() {

@@ -60,12 +60,14 @@ void TfrmVistrel::StepForward(int n) {
 }
 
 void TfrmVistrel::btnBackMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
-  if (button == Qt::LeftButton) StepBack(StepCountFor(modifiers));
+  if (!LibraryFile.isEmpty() && button != Qt::MiddleButton) LibraryStep(true, button, modifiers);
+  else if (button == Qt::LeftButton) StepBack(StepCountFor(modifiers));
   else if (button == Qt::RightButton) ShowListPanel();
 }
 
 void TfrmVistrel::btnNextMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
-  if (button == Qt::LeftButton) StepForward(StepCountFor(modifiers));
+  if (!LibraryFile.isEmpty() && button != Qt::MiddleButton) LibraryStep(false, button, modifiers);
+  else if (button == Qt::LeftButton) StepForward(StepCountFor(modifiers));
   else if (button == Qt::RightButton) ShowListPanel();
 }
 
@@ -93,9 +95,7 @@ void TfrmVistrel::lbListDblClick() {
 }
 
 void TfrmVistrel::AddDroppedFiles(const QStringList& names) {
-  if (!LibraryFile.isEmpty() && services_.prompter->askYesNo(this, QStringLiteral("Add to Image Library?"))) {
-    return;  // adding to a library arrives with library mode
-  }
+  if (!LibraryFile.isEmpty() && LibraryAddDropped(names)) return;
   if (services_.prompter->askOkCancel(this, QStringLiteral("Clear Current File List?"))) FileList.clear();
   for (const QString& name : names)
     if (ExtensionOccursIn(name, kKnownExtensions)) FileList << name;

@@ -138,6 +138,7 @@ void TfrmVistrel::provide(QWidget* control) { unavailable_.remove(control); }
 void TfrmVistrel::wireCommands() {
   // Features wire their own commands here, one call each.
   wireImageCommands();
+  wireLibraryCommands();
 }
 
 void TfrmVistrel::buildToolbar() {

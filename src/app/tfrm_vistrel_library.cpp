@@ -1,0 +1,199 @@
+// Vistrel - picture viewer and organiser.
+// Library mode: the entries of an image library or the pages of a comic archive shown one at a
+// time in place of the file list.
+#include <QFileInfo>
+#include <QScrollBar>
+#include <exception>
+
+#include "app/extension_lists.h"
+#include "app/library_entry.h"
+#include "app/navigation.h"
+#include "app/tfrm_vistrel.h"
+#include "archive/comic/comic_archive.h"
+#include "archive/zlb/zlb_archive.h"
+#include "util/error.h"
+
+namespace vistrel {
+
+namespace {
+
+QString FileNamePart(const std::string& name) {
+  QString n = QString::fromStdString(name);
+  n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  return n.mid(n.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+}  // namespace
+
+void TfrmVistrel::wireLibraryCommands() {
+  sysZLB_ = std::make_unique<TZLBArchive>();
+  sysZLB_->CompressionLevel = TFileCompressionLevel::fcMaximum;
+  connect(ui_.btnILib_Close, &QToolButton::clicked, this, [this] { LeaveLibrary(); });
+  connect(ui_.lbiLib, &QListWidget::itemDoubleClicked, this, [this] { lbiLibDblClick(); });
+}
+
+bool TfrmVistrel::comicMode() const { return LibraryFile.endsWith(QStringLiteral(".cbz"), Qt::CaseInsensitive); }
+
+void TfrmVistrel::setLibraryCloseVisible(bool visible) {
+  ui_.btnILib_Close->property("toolbarAction").value<QObject*>()->setProperty("visible", visible);
+}
+
+void TfrmVistrel::EnterLibrary(const QString& name) {
+  setLibraryCloseVisible(true);
+  LibraryIndex = 0;
+  LibraryFile = name;
+  comicMode() ? ShowComicPage(0) : ShowLibraryEntry(0);
+}
+
+void TfrmVistrel::ShowContainerEntry(int n) { comicMode() ? ShowComicPage(n) : ShowLibraryEntry(n); }
+
+// Steps 1-2 of showing an entry: the view is reset as a load resets it.
+bool TfrmVistrel::BeginEntryDisplay() {
+  if (LibraryFile.isEmpty()) {
+    setLibraryCloseVisible(false);
+    return false;
+  }
+  setLibraryCloseVisible(true);
+  if (autoSize()) ui_.imgPreview->hide();
+  {
+    const QSignalBlocker block(ui_.tbZoom);
+    ui_.tbZoom->setValue(0);
+  }
+  ui_.tbZoom->setToolTip(QStringLiteral("Viewing 1/1"));
+  ui_.imgPreview->followPicture();
+  ui_.sc->horizontalScrollBar()->setValue(0);
+  ui_.sc->verticalScrollBar()->setValue(0);
+  return true;
+}
+
+// Steps 5-8: title, picture, fit.
+void TfrmVistrel::FinishEntryDisplay(int n, const std::string& entry_name, const std::function<std::vector<std::uint8_t>()>& bytes) {
+  LibraryIndex = n;
+  setWindowTitle(QStringLiteral("%1 : %2 : [%3/%4] (%5/%6)")
+                     .arg(QFileInfo(LibraryFile).fileName(), FileNamePart(entry_name))
+                     .arg(n + 1)
+                     .arg(LibraryCount)
+                     .arg(CurrentIndex + 1)
+                     .arg(FileList.size()));
+  if (HasLibraryEntryType(entry_name)) {
+    ui_.imgPreview->picture().setGraphic(DecodeLibraryEntry(entry_name, bytes()));
+    ui_.imgPreview->pictureChanged();
+    ui_.imgPreview->followPicture();
+  }
+  if (autoSize()) FitToWindow();
+  ui_.imgPreview->show();
+  RefreshCommands();
+}
+
+void TfrmVistrel::ShowLibraryEntry(int n) {
+  if (!BeginEntryDisplay()) return;
+  TZLBArchive& zlb = *sysZLB_;
+  zlb.OpenArchive(LibraryFile.toStdString());
+  LibraryCount = zlb.FileCount();
+  if (n > LibraryCount - 1) {
+    LeaveLibrary();
+    return;
+  }
+  const std::string name = zlb.GetEntry(n).Name;
+  FinishEntryDisplay(n, name, [&zlb, n] {
+    std::vector<std::uint8_t> stream;
+    zlb.ExtractToStream(stream, n);
+    return stream;
+  });
+}
+
+void TfrmVistrel::ShowComicPage(int n) {
+  if (!BeginEntryDisplay()) return;
+  const ComicArchive zip(LibraryFile.toStdString());
+  LibraryCount = zip.MemberCount();
+  if (n > LibraryCount - 1) {
+    LeaveLibrary();
+    return;
+  }
+  const std::string name = zip.IsFolder(n) ? std::string() : zip.MemberFileName(n);
+  FinishEntryDisplay(n, name, [&zip, n] { return zip.MemberBytes(n); });
+}
+
+void TfrmVistrel::LeaveLibrary() {
+  setLibraryCloseVisible(false);
+  LibraryIndex = 0;
+  LibraryFile.clear();
+  if (FileList.isEmpty()) return;
+  CurrentIndex = CurrentIndex + 1 > FileList.size() - 1 ? 0 : CurrentIndex + 1;
+  try {
+    LoadFile(FileList[CurrentIndex]);
+  } catch (const std::exception&) {
+    // Moving on after a library ignores load errors.
+  }
+}
+
+void TfrmVistrel::LibraryStep(bool back, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+  ui_.gbiLib->hide();
+  try {
+    if (button == Qt::LeftButton) {
+      const int step = StepCountFor(modifiers);
+      LibraryIndex += back ? -step : step;
+      if (LibraryIndex < 0 || LibraryIndex > LibraryCount - 1) LeaveLibrary();
+      else ShowContainerEntry(LibraryIndex);
+    } else if (button == Qt::RightButton) {
+      ui_.lbiLib->clear();
+      if (comicMode()) {
+        const ComicArchive zip(LibraryFile.toStdString());
+        for (int i = 0; i < zip.MemberCount(); ++i) ui_.lbiLib->addItem(QString::fromStdString(zip.MemberName(i)));
+      } else {
+        TZLBArchive contents;
+        contents.OpenArchive(LibraryFile.toStdString());
+        for (int i = 0; i < contents.FileCount(); ++i)
+          ui_.lbiLib->addItem(QString::fromStdString(contents.GetEntry(i).Name));
+      }
+      ui_.lbiLib->setCurrentRow(-1);
+      ui_.gbiLib->show();
+    }
+  } catch (const std::exception& e) {
+    services_.prompter->showError(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+  }
+}
+
+void TfrmVistrel::lbiLibDblClick() {
+  HideListPanels();
+  const int row = ui_.lbiLib->currentRow();
+  if (row < 0 || ui_.lbiLib->selectedItems().isEmpty()) return;
+  LibraryIndex = row;
+  try {
+    ShowContainerEntry(LibraryIndex);
+  } catch (const std::exception& e) {
+    services_.prompter->showError(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+  }
+}
+
+bool TfrmVistrel::LibraryAddDropped(const QStringList& names) {
+  if (comicMode()) {
+    services_.prompter->showMessage(this, QStringLiteral("Comic book archives are read-only: nothing was added."));
+    return true;
+  }
+  if (!services_.prompter->askYesNo(this, QStringLiteral("Add to Image Library?"))) return false;
+  try {
+    TZLBArchive& zlb = *sysZLB_;
+    zlb.OpenArchive(LibraryFile.toStdString());
+    for (const QString& path : names) {
+      if (!ExtensionOccursIn(path, QString::fromLatin1(kLibraryPictureExtensions))) continue;
+      const int found = zlb.FindFile(QFileInfo(path).fileName().toStdString());
+      if (found == -1) zlb.AddFile(path.toStdString());
+      else zlb.UpdateFile(path.toStdString(), found);
+    }
+    if (LibraryIndex < LibraryCount) ShowLibraryEntry(LibraryIndex);
+    else {
+      LibraryIndex = 0;
+      ShowLibraryEntry(0);
+    }
+  } catch (const std::exception& e) {
+    // The library stays as it was; say why instead of claiming success.
+    services_.prompter->showError(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+    return true;
+  }
+  services_.prompter->showMessage(this, QStringLiteral("Files Added/Updated"));
+  sysZLB_->CloseArchive();
+  return true;
+}
+
+}  // namespace vistrel
