@@ -93,7 +93,7 @@ bool TZLBArchive::OpenArchive(const std::string& file_name) {
     const ReadOnlyFile file(file_name);
     if (file.Size() < kZlbTrailerSize) throw Error(ErrorCode::Corrupt, zlb_msg::kArchiveCorrupted);
     const std::uint64_t data_end = file.Size() - kZlbTrailerSize;
-    std::vector<std::uint8_t> block(kCrcBlock);
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(kCrcBlock, data_end)));
     std::uint32_t crc = 0;
     for (std::uint64_t pos = 0; pos < data_end;) {
       const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), data_end - pos));
