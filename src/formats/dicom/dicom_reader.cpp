@@ -268,6 +268,7 @@ Bitmap MakeGreyBitmap(int width, int height, std::span<const std::uint8_t> sampl
     const auto v = static_cast<std::uint8_t>(i);
     palette[static_cast<std::size_t>(i)] = {v, v, v, 0};
   }
+  if (bitmap.empty()) return bitmap;  // no pixel buffer to fill (0 wide but some rows high)
   const auto row_width = static_cast<std::size_t>(width);
   for (int y = 0; y < height; ++y) {
     std::uint8_t* row = bitmap.row(y);
