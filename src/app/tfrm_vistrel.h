@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/file_command_services.h"
 #include "app/picture_view.h"
 #include "app/prompter.h"
 #include "platform/settings_store.h"
@@ -88,6 +89,37 @@ class TfrmVistrel : public QWidget {
   void AddDroppedFiles(const QStringList& names);
   void WriteBrowsePage();
   void HideListPanels();
+
+  // Slide show, marked list, file commands.
+  void StartSlideShow();
+  void StopSlideShow();
+  void tmrSlideShowTimer();
+  void AskShowSpeed();
+  void btnPlayMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+  void btnStopMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+  void FormMouseDown(Qt::MouseButton button);
+  void setShowMillisecondsPerSecond(int ms) { show_ms_per_second_ = ms; }  // tests shorten the show
+  void ToggleMark();
+  void ClearMarkedList1Click();
+  void AssignMarkedToFilelist1Click();
+  void mnuManagementClick();
+  void btnSaveClick();
+  void btnSaveAsClick();
+  void DeleteCurrentFile();
+  void CopyCurrentFile();
+  void CopyAllFiles();
+  void ShowFileProperties(const QString& name);
+  void SetWallpaper(bool tiled, bool stretched);
+  QString WindowsFolder() const;
+  void WriteWallpaperSettings(const QString& file, bool tiled, bool stretched);
+  void SaveWallpaperSet(int tag);
+  void setFileCommandServices(FileCommandServices services) { file_services_ = std::move(services); }
+  // Library mode's share of the show and of Save, Delete, Copy and Copy All; set by library mode.
+  std::function<void(int)> showLibraryEntry_;
+  std::function<void()> librarySave_;
+  std::function<void()> libraryDelete_;
+  std::function<void()> libraryCopy_;
+  std::function<void()> libraryCopyAll_;
 
   // Handles the command line once, as the window is first shown.
   void HandleCommandLine();
@@ -177,6 +209,13 @@ class TfrmVistrel : public QWidget {
   QString folder_dialog_folder_;
   QString open_lib_folder_;
   QString save_lib_folder_;
+  // Slide show, marked list, file commands.
+  void wireSlideShow();
+  void wireMarks();
+  void wireFileCommands();
+  int show_ms_per_second_ = 1000;
+  int save_type_index_ = 0;
+  FileCommandServices file_services_;
 };
 
 }  // namespace vistrel

@@ -137,6 +137,9 @@ void TfrmVistrel::provide(QWidget* control) { unavailable_.remove(control); }
 
 void TfrmVistrel::wireCommands() {
   // Features wire their own commands here, one call each.
+  wireSlideShow();
+  wireMarks();
+  wireFileCommands();
 }
 
 void TfrmVistrel::buildToolbar() {
