@@ -318,6 +318,8 @@ std::uint32_t TZLBArchive::DecodeEntry(const ReadOnlyFile& file, int index,
 void TZLBArchive::ExtractEntryToFolder(const ReadOnlyFile& file, const std::string& folder, int index, bool create_folder,
                                        bool crc_failure_is_corrupt) {
   const TZLBEntry& e = entries_[static_cast<std::size_t>(index)];
+  // An empty folder would put the targets at the file-system root.
+  if (folder.empty()) throw Error(ErrorCode::Io, zlb_msg::kUnableToCreateDestination);
   std::string dest = folder;
   if (create_folder) {
     dest = zlb::ExtractionFolder(folder, e.Path, ExtractWithPath);
