@@ -156,6 +156,19 @@ TEST(WallpaperService, RunsTheDesktopsToolAndReportsTheOutcome) {
   }
 }
 
+TEST(QProcessRunner, PassesEachArgumentAsIsWithoutAShell) {
+  QProcessRunner runner;
+  ASSERT_TRUE(runner.available(QStringLiteral("printf")));
+  EXPECT_FALSE(runner.available(QStringLiteral("no-such-program-vistrel")));
+  // Blanks, quotes and shell operators arrive untouched in one argument.
+  const auto r = runner.run(QStringLiteral("printf"), {QStringLiteral("[%s]"), QStringLiteral("a b;$(echo x)'\"")});
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.output, QByteArray("[a b;$(echo x)'\"]"));
+  EXPECT_FALSE(runner.run(QStringLiteral("no-such-program-vistrel"), {}).started);
+  EXPECT_NE(runner.run(QStringLiteral("false"), {}).exit_code, 0);
+}
+
 TEST(WallpaperSettings, StoresTheValuesUnderTheDesktopKey) {
   const struct {
     bool tiled, stretched;
