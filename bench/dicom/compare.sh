@@ -1,4 +1,4 @@
-#!/bin/sh
+#!/bin/bash
 # Times our reader against dcmtk on the same 4096 x 4096 16-bit file:
 #   bench_dicom         ReadDicomFile (read, list, scale to 8 bits, make the bitmap)
 #   dcmdump +W DIR      read the file and write its pixel data to DIR
@@ -15,11 +15,13 @@ VISTREL_BENCH_DICOM="$file" "$build/bench/dicom/bench_dicom" --benchmark_repetit
 dcmdump -q "$file" > /dev/null  # the generated file must be valid for dcmtk too
 
 mkdir "$work/raw"
-start=$(date +%s%N)
-i=0
-while [ "$i" -lt "$runs" ]; do
-  dcmdump -q +W "$work/raw" "$file" > /dev/null
-  i=$((i + 1))
-done
-end=$(date +%s%N)
-echo "dcmdump +W: mean $(( (end - start) / runs / 1000000 )) ms over $runs runs"
+# Wall time and CPU time (user + system) over all runs; on a busy machine compare the CPU column
+# with the CPU column of bench_dicom.
+TIMEFORMAT="dcmdump +W: $runs runs: real %R s, user %U s, sys %S s (divide by $runs for one run)"
+time {
+  i=0
+  while [ "$i" -lt "$runs" ]; do
+    dcmdump -q +W "$work/raw" "$file" > /dev/null
+    i=$((i + 1))
+  done
+}

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "archive/zlb/zlb_archive.h"
-#include "fuzz/zlb/fuzz_input_file.h"
+#include "fuzz_input_file.h"
 #include "util/error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

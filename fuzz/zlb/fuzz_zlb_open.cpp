@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "archive/zlb/zlb_archive.h"
-#include "fuzz/zlb/fuzz_input_file.h"
+#include "fuzz_input_file.h"
 #include "util/error.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vistrel::TZLBArchive zlb;
   try {
     if (zlb.OpenArchive(path)) {
-      for (int i = 0; i < zlb.FileCount(); ++i) (void)zlb.FindFile(zlb.GetEntry(i).Name);
+      // Lookups are linear; a few cover them without making each run quadratic in the count.
+      for (int i = 0; i < zlb.FileCount() && i < 16; ++i) (void)zlb.FindFile(zlb.GetEntry(i).Name);
     }
   } catch (const vistrel::Error&) {
   }

@@ -1,6 +1,7 @@
 // Vistrel - picture viewer and organiser.
 #include "app/prompter.h"
 
+#include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -56,5 +57,32 @@ bool QtPrompter::setUpPrinter(QWidget* parent, QPrinter& printer) {
   QPrintDialog dialog(&printer, parent);
   return dialog.exec() == QDialog::Accepted;
 }
+
+std::optional<Prompter::SaveChoice> QtPrompter::chooseSaveFile(QWidget* parent, const SaveRequest& request) {
+  QFileDialog dialog(parent, request.title, request.folder);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (!request.confirm_overwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  const QStringList filters = QtFilterFromPipes(request.filter).split(QStringLiteral(";;"));
+  dialog.setNameFilters(filters);
+  auto extension_of = [&request](int index) {
+    return index >= 0 && index < request.type_extensions.size() ? request.type_extensions[index] : QString();
+  };
+  if (request.type_index >= 0 && request.type_index < filters.size()) dialog.selectNameFilter(filters[request.type_index]);
+  dialog.setDefaultSuffix(extension_of(request.type_index).mid(1));
+  if (!request.proposed_name.isEmpty()) dialog.selectFile(request.proposed_name);
+  // The default extension follows the chosen type.
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& filter) {
+    dialog.setDefaultSuffix(extension_of(static_cast<int>(filters.indexOf(filter))).mid(1));
+  });
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return SaveChoice{dialog.selectedFiles().first(), static_cast<int>(filters.indexOf(dialog.selectedNameFilter()))};
+}
+
+QString QtPrompter::chooseFolder(QWidget* parent, const QString& start) {
+  return QFileDialog::getExistingDirectory(parent, QString(), start);
+}
+
+void QtPrompter::beep() { QApplication::beep(); }
 
 }  // namespace vistrel

@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -30,6 +31,26 @@ class Prompter {
   virtual std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) = 0;
   // The print dialog; false when cancelled.
   virtual bool setUpPrinter(QWidget* parent, QPrinter& printer) = 0;
+  // A save dialog; nullopt when cancelled. The chosen name comes back as typed (it may lack
+  // an extension) with the position of the type chosen.
+  struct SaveRequest {
+    QString title;
+    QString folder;
+    QString proposed_name;           // shown in the name field
+    QString filter;                  // "Name|*.a;*.b|Other|*.c"
+    int type_index = 0;              // the type selected at start, counted from 0
+    QStringList type_extensions;     // the default extension of each type (".bmp")
+    bool confirm_overwrite = false;
+  };
+  struct SaveChoice {
+    QString file;
+    int type_index = 0;
+  };
+  virtual std::optional<SaveChoice> chooseSaveFile(QWidget* parent, const SaveRequest& request) = 0;
+  // The folder browser (shows the path); empty when cancelled.
+  virtual QString chooseFolder(QWidget* parent, const QString& start) = 0;
+  // The system's default beep.
+  virtual void beep() = 0;
 };
 
 // The real dialogs.
@@ -43,6 +64,9 @@ class QtPrompter : public Prompter {
   QString chooseOpenFile(QWidget* parent, const QString& title, const QString& folder, const QString& filter) override;
   std::optional<QColor> chooseColor(QWidget* parent, const QColor& initial) override;
   bool setUpPrinter(QWidget* parent, QPrinter& printer) override;
+  std::optional<SaveChoice> chooseSaveFile(QWidget* parent, const SaveRequest& request) override;
+  QString chooseFolder(QWidget* parent, const QString& start) override;
+  void beep() override;
 };
 
 // Turns "Name|*.a;*.b|Other|*.c" into Qt's "Name (*.a *.b);;Other (*.c)".

@@ -186,7 +186,8 @@ void TfrmVistrel::RefreshCommands() {
   if (s) setCommandEnabled(ui_.btnStop, true);
   if (a) ui_.mnuImage->menuAction()->setVisible(!x);
   setCommandEnabled(ui_.items.value(QStringLiteral("&Resize")), a);
-  const bool companion = QFileInfo::exists(services_.program_folder + QStringLiteral("/Scenovar.exe"));
+  const bool companion = QFileInfo::exists(services_.program_folder + QStringLiteral("/Scenovar")) ||
+                         QFileInfo::exists(services_.program_folder + QStringLiteral("/Scenovar.exe"));
   if (!companion) {
     ui_.items.value(QStringLiteral("&Save As Wallpaper Set"))->setEnabled(false);
     ui_.items.value(QStringLiteral("Sa&ve As Wallpaper Set and Make Current"))->setEnabled(false);

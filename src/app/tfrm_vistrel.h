@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/file_command_services.h"
 #include "app/picture_view.h"
 #include "app/prompter.h"
 #include "platform/settings_store.h"
@@ -116,6 +117,41 @@ class TfrmVistrel : public QWidget {
   // Files dropped while a container is open; false when the drop is to go on as a list drop.
   bool LibraryAddDropped(const QStringList& names);
   bool comicMode() const;
+  void LibrarySave();
+  void LibraryDelete();
+  void LibraryCopy(bool all);
+  void CreateImageLibrary1Click();
+
+  // Slide show, marked list, file commands.
+  void StartSlideShow();
+  void StopSlideShow();
+  void tmrSlideShowTimer();
+  void AskShowSpeed();
+  void btnPlayMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+  void btnStopMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+  void FormMouseDown(Qt::MouseButton button);
+  void setShowMillisecondsPerSecond(int ms) { show_ms_per_second_ = ms; }  // tests shorten the show
+  void ToggleMark();
+  void ClearMarkedList1Click();
+  void AssignMarkedToFilelist1Click();
+  void mnuManagementClick();
+  void btnSaveClick();
+  void btnSaveAsClick();
+  void DeleteCurrentFile();
+  void CopyCurrentFile();
+  void CopyAllFiles();
+  void ShowFileProperties(const QString& name);
+  void SetWallpaper(bool tiled, bool stretched);
+  QString WindowsFolder() const;
+  void WriteWallpaperSettings(const QString& file, bool tiled, bool stretched);
+  void SaveWallpaperSet(int tag);
+  void setFileCommandServices(FileCommandServices services) { file_services_ = std::move(services); }
+  // Library mode's share of the show and of Save, Delete, Copy and Copy All; set by library mode.
+  std::function<void(int)> showLibraryEntry_;
+  std::function<void()> librarySave_;
+  std::function<void()> libraryDelete_;
+  std::function<void()> libraryCopy_;
+  std::function<void()> libraryCopyAll_;
 
   // Handles the command line once, as the window is first shown.
   void HandleCommandLine();
@@ -189,6 +225,8 @@ class TfrmVistrel : public QWidget {
   void wireCommands();
   void wireImageCommands();
   void wireLibraryCommands();
+  void wireLibraryFileCommands();
+  bool RefuseReadOnlyComic();
   void setLibraryCloseVisible(bool visible);
   bool BeginEntryDisplay();
   void FinishEntryDisplay(int n, const std::string& entry_name, const std::function<std::vector<std::uint8_t>()>& bytes);
@@ -213,6 +251,14 @@ class TfrmVistrel : public QWidget {
   QString open_lib_folder_;
   QString save_lib_folder_;
   std::unique_ptr<TZLBArchive> sysZLB_;
+
+  // Slide show, marked list, file commands.
+  void wireSlideShow();
+  void wireMarks();
+  void wireFileCommands();
+  int show_ms_per_second_ = 1000;
+  int save_type_index_ = 0;
+  FileCommandServices file_services_;
 };
 
 }  // namespace vistrel

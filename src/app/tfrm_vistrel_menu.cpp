@@ -139,6 +139,10 @@ void TfrmVistrel::wireCommands() {
   // Features wire their own commands here, one call each.
   wireImageCommands();
   wireLibraryCommands();
+  wireLibraryFileCommands();
+  wireSlideShow();
+  wireMarks();
+  wireFileCommands();
 }
 
 void TfrmVistrel::buildToolbar() {

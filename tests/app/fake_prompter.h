@@ -40,6 +40,26 @@ class FakePrompter : public Prompter {
     printer.setResolution(600);
     return true;
   }
+  std::deque<std::optional<SaveChoice>> save_choices;  // for chooseSaveFile; empty queue = cancel
+  QList<SaveRequest> save_requests;
+  std::deque<QString> folders;                         // for chooseFolder; empty string = cancel
+  QStringList folder_starts;
+  int beeps = 0;
+  std::optional<SaveChoice> chooseSaveFile(QWidget*, const SaveRequest& request) override {
+    save_requests << request;
+    if (save_choices.empty()) return std::nullopt;
+    auto c = save_choices.front();
+    save_choices.pop_front();
+    return c;
+  }
+  QString chooseFolder(QWidget*, const QString& start) override {
+    folder_starts << start;
+    if (folders.empty()) return {};
+    QString f = folders.front();
+    folders.pop_front();
+    return f;
+  }
+  void beep() override { ++beeps; }
 
  private:
   bool next(const QString& text) {

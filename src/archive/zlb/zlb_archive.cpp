@@ -93,7 +93,7 @@ bool TZLBArchive::OpenArchive(const std::string& file_name) {
     const ReadOnlyFile file(file_name);
     if (file.Size() < kZlbTrailerSize) throw Error(ErrorCode::Corrupt, zlb_msg::kArchiveCorrupted);
     const std::uint64_t data_end = file.Size() - kZlbTrailerSize;
-    std::vector<std::uint8_t> block(kCrcBlock);
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(kCrcBlock, data_end)));
     std::uint32_t crc = 0;
     for (std::uint64_t pos = 0; pos < data_end;) {
       const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), data_end - pos));
@@ -318,6 +318,8 @@ std::uint32_t TZLBArchive::DecodeEntry(const ReadOnlyFile& file, int index,
 void TZLBArchive::ExtractEntryToFolder(const ReadOnlyFile& file, const std::string& folder, int index, bool create_folder,
                                        bool crc_failure_is_corrupt) {
   const TZLBEntry& e = entries_[static_cast<std::size_t>(index)];
+  // An empty folder would put the targets at the file-system root.
+  if (folder.empty()) throw Error(ErrorCode::Io, zlb_msg::kUnableToCreateDestination);
   std::string dest = folder;
   if (create_folder) {
     dest = zlb::ExtractionFolder(folder, e.Path, ExtractWithPath);

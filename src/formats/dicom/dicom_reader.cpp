@@ -85,7 +85,7 @@ bool FindFirstElement(std::span<const std::uint8_t> file, std::size_t& start) {
 // One pass over the elements; keeps the state of the read.
 class ElementWalker {
  public:
-  explicit ElementWalker(std::span<const std::uint8_t> file) : file_(file) {}
+  explicit ElementWalker(std::vector<std::uint8_t> file) : file_(std::move(file)) {}
 
   DicomElements run() {
     if (!FindFirstElement(file_, pos_)) fail(ErrorCode::Corrupt, dicom_msg::kNotDicom);
@@ -96,7 +96,13 @@ class ElementWalker {
     } catch (const Error& e) {
       fail(e.code(), e.what());
     }
-    if (out_.pixel_data_found) readSamples();
+    if (out_.pixel_data_found) {
+      const std::size_t wanted = static_cast<std::size_t>(out_.width) * out_.height *
+                                 static_cast<std::size_t>(out_.bytes_per_sample);
+      out_.samples_offset = pos_;
+      out_.samples_size = std::min(wanted, remaining());
+    }
+    out_.buffer = std::move(file_);
     return std::move(out_);
   }
 
@@ -203,14 +209,7 @@ class ElementWalker {
     }
   }
 
-  void readSamples() {
-    const std::size_t wanted = static_cast<std::size_t>(out_.width) * out_.height *
-                               static_cast<std::size_t>(out_.bytes_per_sample);
-    const std::size_t present = std::min(wanted, remaining());
-    out_.samples.assign(at(), at() + present);
-  }
-
-  std::span<const std::uint8_t> file_;
+  std::vector<std::uint8_t> file_;
   std::size_t pos_ = 0;
   bool text_mode_ = false;
   std::uint16_t last_value_ = 0;
@@ -219,22 +218,20 @@ class ElementWalker {
 
 }  // namespace
 
-DicomElements ParseDicomElements(std::span<const std::uint8_t> file) { return ElementWalker(file).run(); }
+DicomElements ParseDicomElements(std::vector<std::uint8_t> file) { return ElementWalker(std::move(file)).run(); }
 
 void ScaleSamplesTo8Bit(DicomElements& elements) {
   if (elements.bytes_per_sample != 2) return;
-  std::vector<std::uint8_t>& samples = elements.samples;
-  const std::size_t count = samples.size() / 2;
+  std::uint8_t* samples = elements.buffer.data() + elements.samples_offset;
+  const std::size_t count = elements.samples_size / 2;
   elements.bytes_per_sample = 1;
-  if (count == 0) {
-    samples.clear();
-    return;  // no sample, no range to list
-  }
+  elements.samples_size = count;
+  if (count == 0) return;  // no sample, no range to list
 
   std::uint16_t low = 0xFFFF;
   std::uint16_t high = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint16_t s = U16(samples.data() + 2 * i);
+    const std::uint16_t s = U16(samples + 2 * i);
     low = std::min(low, s);
     high = std::max(high, s);
   }
@@ -252,8 +249,7 @@ void ScaleSamplesTo8Bit(DicomElements& elements) {
           std::trunc(static_cast<long double>(d * 255) / static_cast<long double>(range)));
   }
   // In place: sample i is written at i, which its own two bytes at 2i and 2i+1 never precede.
-  for (std::size_t i = 0; i < count; ++i) samples[i] = grey[U16(samples.data() + 2 * i) - low];
-  samples.resize(count);
+  for (std::size_t i = 0; i < count; ++i) samples[i] = grey[U16(samples + 2 * i) - low];
 
   listing.push_back("");
   listing.push_back("Scaled 16-bit data to 8-bit data.");
@@ -268,6 +264,7 @@ Bitmap MakeGreyBitmap(int width, int height, std::span<const std::uint8_t> sampl
     const auto v = static_cast<std::uint8_t>(i);
     palette[static_cast<std::size_t>(i)] = {v, v, v, 0};
   }
+  if (bitmap.empty()) return bitmap;  // no pixel buffer to fill (0 wide but some rows high)
   const auto row_width = static_cast<std::size_t>(width);
   for (int y = 0; y < height; ++y) {
     std::uint8_t* row = bitmap.row(y);
@@ -280,10 +277,14 @@ Bitmap MakeGreyBitmap(int width, int height, std::span<const std::uint8_t> sampl
 }
 
 DicomImage ReadDicomBytes(std::span<const std::uint8_t> file) {
-  DicomElements elements = ParseDicomElements(file);
+  return ReadDicomContents(std::vector<std::uint8_t>(file.begin(), file.end()));
+}
+
+DicomImage ReadDicomContents(std::vector<std::uint8_t> file) {
+  DicomElements elements = ParseDicomElements(std::move(file));
   try {
     ScaleSamplesTo8Bit(elements);
-    Bitmap bitmap = MakeGreyBitmap(elements.width, elements.height, elements.samples);
+    Bitmap bitmap = MakeGreyBitmap(elements.width, elements.height, elements.samples());
     return {std::move(bitmap), std::move(elements.listing)};
   } catch (const Error& e) {
     throw DicomReadError(e.code(), e.what(), std::move(elements.listing));
@@ -291,8 +292,7 @@ DicomImage ReadDicomBytes(std::span<const std::uint8_t> file) {
 }
 
 DicomImage ReadDicomFile(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
-  return ReadDicomBytes(bytes);
+  return ReadDicomContents(ReadFileBytes(path));
 }
 
 }  // namespace vistrel

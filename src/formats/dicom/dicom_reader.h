@@ -40,8 +40,12 @@ struct DicomElements {
   int bytes_per_sample = 1;
   bool pixel_data_found = false;
   // The samples the file holds: width x height x bytes_per_sample bytes, fewer when the file is
-  // cut short (the missing samples become black in the picture).
-  std::vector<std::uint8_t> samples;
+  // cut short (the missing samples become black in the picture). They stay inside the file
+  // contents, which the walk takes over, so that a large image is not copied.
+  std::vector<std::uint8_t> buffer;
+  std::size_t samples_offset = 0;
+  std::size_t samples_size = 0;
+  std::span<const std::uint8_t> samples() const { return {buffer.data() + samples_offset, samples_size}; }
   std::vector<std::string> listing;
 };
 
@@ -53,7 +57,7 @@ struct DicomImage {
 // Step 1: finds the first element, lists every element up to the pixel data and collects the
 // samples. Throws DicomReadError for a file that is not DICOM, an unsupported bits-allocated value,
 // and a value length that is unreadable, undefined or runs past the end of the data.
-DicomElements ParseDicomElements(std::span<const std::uint8_t> file);
+DicomElements ParseDicomElements(std::vector<std::uint8_t> file);
 
 // Step 2: with 2 bytes per sample, stretches the samples from their own minimum and maximum to
 // 0..255 (a uniform image becomes all 0) and lists the range; afterwards one byte per sample.
@@ -63,8 +67,9 @@ void ScaleSamplesTo8Bit(DicomElements& elements);
 // end are black.
 Bitmap MakeGreyBitmap(int width, int height, std::span<const std::uint8_t> samples);
 
-// The three steps over file contents already in memory.
+// The three steps over file contents already in memory (the first one copies them).
 DicomImage ReadDicomBytes(std::span<const std::uint8_t> file);
+DicomImage ReadDicomContents(std::vector<std::uint8_t> file);
 
 // Reads the named file (opened for reading only) and runs the three steps.
 DicomImage ReadDicomFile(const std::string& path);

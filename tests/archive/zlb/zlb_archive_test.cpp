@@ -285,6 +285,26 @@ TEST(ZlbNames, SavePathsStoresTheFolderAndExtractWithPathRecreatesIt) {
   EXPECT_EQ(ReadBytes(dir.file("out") + dir.file("src/p.txt")), test::TextBytes(50, 1));
 }
 
+TEST(ZlbNames, AListedFolderIsDroppedOrReplacedByItsFiles) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "src/sub");
+  WriteBytes(dir.file("src/a.txt"), {1});
+  WriteBytes(dir.file("src/sub/b.txt"), {2});
+  for (bool recurse : {false, true}) {
+    SCOPED_TRACE(recurse);
+    TZLBArchive zlb;
+    zlb.RecursePaths = recurse;
+    fs::remove(dir.file("lib.iLib"));
+    zlb.CreateArchive(dir.file("lib.iLib"));
+    std::vector<std::string> list = {dir.file("src")};
+    zlb.AddFiles(list);
+    std::vector<std::string> names;
+    for (int i = 0; i < zlb.FileCount(); ++i) names.push_back(zlb.GetEntry(i).Name);
+    const std::vector<std::string> expected = recurse ? std::vector<std::string>{"a.txt", "b.txt"} : std::vector<std::string>{};
+    EXPECT_EQ(names, expected);
+  }
+}
+
 TEST(ZlbExtract, DestinationFolderIsNormalisedAndCreated) {
   TempDir dir;
   const std::string lib = MakeLibrary(dir, WriteSources(dir, {{"x.txt", test::TextBytes(10, 1)}}));
@@ -300,6 +320,10 @@ TEST(ZlbExtract, DestinationFolderIsNormalisedAndCreated) {
   EXPECT_NE(ErrorOf([&] { zlb.ExtractFile(dir.file("missing"), 0); }), "(no error)");
   EXPECT_FALSE(fs::exists(dir.file("missing")));
   EXPECT_EQ(ErrorOf([&] { zlb.ExtractFile(dir.file("a"), 1); }), zlb_msg::kIndexOutOfBounds);
+  zlb.ExtractWithPath = true;
+  EXPECT_EQ(ErrorOf([&] { zlb.ExtractAll(""); }), zlb_msg::kUnableToCreateDestination);
+  zlb.ExtractWithPath = false;
+  EXPECT_EQ(ErrorOf([&] { zlb.ExtractFile("", 0); }), zlb_msg::kUnableToCreateDestination);
 
   // The replace handler decides about existing targets.
   WriteBytes(dir.file("a/x.txt"), {1});

@@ -1,8 +1,8 @@
 // Vistrel - picture viewer and organiser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -170,13 +170,25 @@ TEST(DicomMustFail, ExplicitVrDataSetIsRefused) {
   }
 }
 
-// Inputs the fuzzer once crashed on: each must end in an Error, never a crash.
-TEST(DicomMustFail, FuzzerFindings) {
-  for (const auto& entry : std::filesystem::directory_iterator(DicomData("must_fail"))) {
-    const std::string name = entry.path().filename().string();
-    if (name.rfind("crash-", 0) != 0) continue;
-    SCOPED_TRACE(name);
-    EXPECT_THROW(ReadDicomFile(entry.path().string()), Error);
+// Cut at every length: the read stops or fails cleanly, and whatever was listed is the start of
+// the whole file's listing.
+TEST(DicomDamage, EveryTruncationListsAPrefix) {
+  for (const char* name : {"dicm_at_0.dicom", "width511_8bit.dicom"}) {
+    const std::vector<std::uint8_t> bytes = test::ReadBytes(DicomData(name));
+    const std::vector<std::string> full = ReadDicomBytes(bytes).listing;
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+      SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(n));
+      const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+      std::vector<std::string> listed;
+      try {
+        listed = ReadDicomBytes(cut).listing;
+      } catch (const DicomReadError& e) {
+        EXPECT_TRUE(e.code() == ErrorCode::Truncated || e.code() == ErrorCode::Corrupt) << e.what();
+        listed = e.listing();
+      }
+      ASSERT_LE(listed.size(), full.size());
+      EXPECT_TRUE(std::equal(listed.begin(), listed.end(), full.begin()));
+    }
   }
 }
 

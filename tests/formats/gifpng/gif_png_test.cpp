@@ -3,8 +3,8 @@
 // ImageMagick and OpenJPEG's tools where they can read what we write.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
-#include <regex>
 
 #include "formats/gif.h"
 #include "formats/gifpng/tool_helpers.h"
@@ -250,7 +250,25 @@ struct MustFailCase {
 
 class MustFail : public ::testing::TestWithParam<MustFailCase> {};
 
-const char* kMngErrorPattern = R"(PNG/JNG/MNG error: .+ \[Code=\d+; Severity=\d+; Chunknr=\d+; Extra=-?\d+/-?\d+\])";
+// Stands for the libmng error text "PNG/JNG/MNG error: %s [Code=%d; Severity=%d; Chunknr=%d; Extra=%d/%d]".
+const char* kMngErrorPattern = "<libmng error>";
+
+// `pattern` is the exact text, a prefix ending in ".*", or kMngErrorPattern.
+bool MessageMatches(const std::string& text, const std::string& pattern) {
+  if (pattern == kMngErrorPattern) {
+    const std::string prefix = "PNG/JNG/MNG error: ";
+    const std::size_t bracket = text.rfind(" [Code=");
+    if (text.rfind(prefix, 0) != 0 || bracket == std::string::npos || bracket <= prefix.size()) return false;
+    int values[5] = {};
+    int consumed = 0;
+    const int fields = std::sscanf(text.c_str() + bracket, " [Code=%d; Severity=%d; Chunknr=%d; Extra=%d/%d]%n", &values[0],
+                                   &values[1], &values[2], &values[3], &values[4], &consumed);
+    return fields == 5 && bracket + static_cast<std::size_t>(consumed) == text.size();
+  }
+  if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0)
+    return text.rfind(pattern.substr(0, pattern.size() - 2), 0) == 0;
+  return text == pattern;
+}
 
 TEST_P(MustFail, GivesAnError) {
   const MustFailCase& c = GetParam();
@@ -262,7 +280,7 @@ TEST_P(MustFail, GivesAnError) {
     FAIL() << c.file << " loaded";
   } catch (const Error& error) {
     EXPECT_EQ(error.code(), c.code) << error.what();
-    EXPECT_TRUE(std::regex_match(std::string(error.what()), std::regex(c.pattern))) << error.what();
+    EXPECT_TRUE(MessageMatches(error.what(), c.pattern)) << error.what();
   }
 }
 

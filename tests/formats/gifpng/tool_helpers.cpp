@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -39,16 +38,16 @@ PngCheckReport PngCheck(const std::string& path) {
   report.ok = status == 0 && report.text.find("No errors detected") != std::string::npos;
   std::istringstream lines(report.text);
   std::string line;
-  const std::regex chunk(R"(^\s+chunk (\w{4}) at offset 0x[0-9a-f]+, length (\d+))");
-  const std::regex entry(R"(^\s+\d+:\s+\(\s*(\d+),\s*(\d+),\s*(\d+)\))");
   bool in_filters = false;
   while (std::getline(lines, line)) {
-    std::smatch m;
-    if (std::regex_search(line, m, chunk)) {
-      report.chunks.emplace_back(m[1].str(), std::stoul(m[2].str()));
+    char name[5] = {};
+    std::size_t length = 0;
+    unsigned index = 0, r = 0, g = 0, b = 0;
+    if (std::sscanf(line.c_str(), " chunk %4s at offset %*x, length %zu", name, &length) == 2) {
+      report.chunks.emplace_back(name, length);
       in_filters = false;
-    } else if (std::regex_search(line, m, entry)) {
-      report.palette.push_back((std::stoul(m[1].str()) << 16) | (std::stoul(m[2].str()) << 8) | std::stoul(m[3].str()));
+    } else if (std::sscanf(line.c_str(), " %u: (%u,%u,%u)", &index, &r, &g, &b) == 4) {
+      report.palette.push_back((r << 16) | (g << 8) | b);
     } else if (line.find(" image, ") != std::string::npos && report.image_line.empty()) {
       report.image_line = line.substr(line.find_first_not_of(' '));
     } else if (line.find("row filters") != std::string::npos) {

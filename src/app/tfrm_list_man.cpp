@@ -1,0 +1,229 @@
+// Vistrel - picture viewer and organiser.
+#include "app/tfrm_list_man.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "app/extension_lists.h"
+#include "app/list_moves.h"
+#include "platform/shell.h"
+
+namespace vistrel {
+
+namespace {
+
+QStringList Items(const QListWidget* list) {
+  QStringList items;
+  for (int i = 0; i < list->count(); ++i) items << list->item(i)->text();
+  return items;
+}
+
+QToolButton* SmallButton(const QString& text, QWidget* parent) {
+  auto* b = new QToolButton(parent);
+  b->setText(text);
+  b->setAutoRaise(true);
+  b->setFixedSize(23, 22);
+  return b;
+}
+
+}  // namespace
+
+TfrmListMan::TfrmListMan(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("List Manager"));
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setFixedSize(523, 419);
+  setAcceptDrops(true);
+
+  SrcLabel = new QLabel(QStringLiteral("&File List:"), this);
+  chkDrop1 = new QCheckBox(this);
+  chkDrop1->setChecked(true);
+  chkDrop1->setToolTip(QStringLiteral("Dropped files go to the file list"));
+  SrcList = new QListWidget(this);
+  SrcLabel->setBuddy(SrcList);
+  DstLabel = new QLabel(QStringLiteral("&Marked List:"), this);
+  chkDrop2 = new QCheckBox(this);
+  chkDrop2->setChecked(false);
+  chkDrop2->setToolTip(QStringLiteral("Dropped files go to the marked list"));
+  DstList = new QListWidget(this);
+  DstLabel->setBuddy(DstList);
+  for (QListWidget* list : {SrcList, DstList}) {
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setFixedSize(245, 375);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  }
+
+  IncludeBtn = SmallButton(QStringLiteral(">"), this);
+  IncAllBtn = SmallButton(QStringLiteral(">>"), this);
+  SpeedButton1 = SmallButton(QStringLiteral("X"), this);
+  SpeedButton3 = SmallButton(QStringLiteral("_"), this);
+  ExcludeBtn = SmallButton(QStringLiteral("<"), this);
+  ExAllBtn = SmallButton(QStringLiteral("<<"), this);
+  SpeedButton2 = SmallButton(QStringLiteral("X"), this);
+  SpeedButton4 = SmallButton(QStringLiteral("_"), this);
+  SpeedButton5 = new QPushButton(QStringLiteral("&OK"), this);
+  SpeedButton6 = new QPushButton(QStringLiteral("&Cancel"), this);
+  for (QPushButton* b : {SpeedButton5, SpeedButton6}) b->setFlat(true);
+  // Enter runs OK; Escape runs Cancel (QDialog's own reject).
+  SpeedButton5->setDefault(true);
+  SpeedButton6->setAutoDefault(false);
+
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(8, 4, 8, 4);
+  auto* src_head = new QHBoxLayout;
+  src_head->addWidget(SrcLabel);
+  src_head->addWidget(chkDrop1);
+  src_head->addStretch();
+  auto* dst_head = new QHBoxLayout;
+  dst_head->addWidget(DstLabel);
+  dst_head->addWidget(chkDrop2);
+  dst_head->addStretch();
+  grid->addLayout(src_head, 0, 0);
+  grid->addLayout(dst_head, 0, 2);
+  grid->addWidget(SrcList, 1, 0);
+  grid->addWidget(DstList, 1, 2);
+  auto* middle = new QVBoxLayout;
+  for (QToolButton* b : {IncludeBtn, IncAllBtn, SpeedButton1, SpeedButton3}) middle->addWidget(b);
+  middle->addStretch();
+  for (QToolButton* b : {ExcludeBtn, ExAllBtn, SpeedButton2, SpeedButton4}) middle->addWidget(b);
+  middle->addStretch();
+  grid->addLayout(middle, 1, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(SpeedButton5);
+  buttons->addWidget(SpeedButton6);
+  grid->addLayout(buttons, 2, 0, 1, 3);
+
+  connect(IncludeBtn, &QToolButton::clicked, this, &TfrmListMan::IncludeBtnClick);
+  connect(ExcludeBtn, &QToolButton::clicked, this, &TfrmListMan::ExcludeBtnClick);
+  connect(IncAllBtn, &QToolButton::clicked, this, &TfrmListMan::IncAllBtnClick);
+  connect(ExAllBtn, &QToolButton::clicked, this, &TfrmListMan::ExcAllBtnClick);
+  connect(SpeedButton1, &QToolButton::clicked, this, &TfrmListMan::SpeedButton1Click);
+  connect(SpeedButton2, &QToolButton::clicked, this, &TfrmListMan::SpeedButton2Click);
+  connect(SpeedButton3, &QToolButton::clicked, this, &TfrmListMan::SpeedButton3Click);
+  connect(SpeedButton4, &QToolButton::clicked, this, &TfrmListMan::SpeedButton4Click);
+  connect(SpeedButton5, &QPushButton::clicked, this, &QDialog::accept);
+  connect(SpeedButton6, &QPushButton::clicked, this, &QDialog::reject);
+  connect(chkDrop1, &QCheckBox::clicked, this, &TfrmListMan::chkDrop1Click);
+  connect(chkDrop2, &QCheckBox::clicked, this, &TfrmListMan::chkDrop2Click);
+}
+
+void TfrmListMan::setLists(const QStringList& files, const QStringList& marked) {
+  SrcList->clear();
+  DstList->clear();
+  for (const QString& f : files) AddItem(SrcList, f);
+  DstList->addItems(marked);
+}
+
+QStringList TfrmListMan::fileList() const { return Items(SrcList); }
+QStringList TfrmListMan::markedList() const { return Items(DstList); }
+
+void TfrmListMan::AddItem(QListWidget* list, const QString& text) {
+  // The file list stays in ascending order ignoring letter case; the marked list keeps order.
+  if (list == SrcList) list->insertItem(SortedInsertRow(Items(list), text), text);
+  else list->addItem(text);
+}
+
+int TfrmListMan::FirstSelected(const QListWidget* list) {
+  for (int i = 0; i < list->count(); ++i)
+    if (list->item(i)->isSelected()) return i;
+  return -1;
+}
+
+void TfrmListMan::MoveSelected(QListWidget* from, QListWidget* to) {
+  QList<int> rows;
+  for (int i = 0; i < from->count(); ++i)
+    if (from->item(i)->isSelected()) rows << i;
+  for (int row : MoveOrder(rows)) {
+    AddItem(to, from->item(row)->text());
+    delete from->takeItem(row);
+  }
+}
+
+void TfrmListMan::MoveAll(QListWidget* from, QListWidget* to) {
+  for (const QString& text : Items(from)) AddItem(to, text);
+  from->clear();
+}
+
+void TfrmListMan::SelectAfterMove(QListWidget* list, int index) {
+  list->setFocus();
+  const int row = SelectAfterMoveRow(index, list->count());
+  if (row >= 0) list->item(row)->setSelected(true);
+  UpdateMoveButtons();
+}
+
+void TfrmListMan::UpdateMoveButtons() {
+  const bool src = SrcList->count() > 0;
+  const bool dst = DstList->count() > 0;
+  IncludeBtn->setEnabled(src);
+  IncAllBtn->setEnabled(src);
+  ExcludeBtn->setEnabled(dst);
+  ExAllBtn->setEnabled(dst);
+}
+
+void TfrmListMan::IncludeBtnClick() {
+  try {
+    const int first = FirstSelected(SrcList);
+    MoveSelected(SrcList, DstList);
+    SelectAfterMove(SrcList, first);
+  } catch (const std::exception&) {
+    // A failed move leaves the lists as far as they got.
+  }
+}
+
+void TfrmListMan::ExcludeBtnClick() {
+  try {
+    const int first = FirstSelected(DstList);
+    MoveSelected(DstList, SrcList);
+    SelectAfterMove(DstList, first);
+  } catch (const std::exception&) {
+  }
+}
+
+void TfrmListMan::IncAllBtnClick() {
+  MoveAll(SrcList, DstList);
+  SelectAfterMove(SrcList, 0);
+}
+
+void TfrmListMan::ExcAllBtnClick() {
+  MoveAll(DstList, SrcList);
+  SelectAfterMove(DstList, 0);
+}
+
+void TfrmListMan::SpeedButton1Click() { SrcList->clear(); }
+void TfrmListMan::SpeedButton2Click() { DstList->clear(); }
+
+void TfrmListMan::KeepSelected(QListWidget* list) {
+  for (int i = list->count() - 1; i >= 0; --i)
+    if (!list->item(i)->isSelected()) delete list->takeItem(i);
+}
+
+void TfrmListMan::SpeedButton3Click() { KeepSelected(SrcList); }
+void TfrmListMan::SpeedButton4Click() { KeepSelected(DstList); }
+
+void TfrmListMan::chkDrop1Click() { chkDrop2->setChecked(!chkDrop1->isChecked()); }
+void TfrmListMan::chkDrop2Click() { chkDrop1->setChecked(!chkDrop2->isChecked()); }
+
+void TfrmListMan::AddDroppedToLists(const QStringList& names) {
+  for (const QString& name : names) {
+    if (!ExtensionOccursIn(name, kListDropExtensions)) continue;
+    AddItem(chkDrop1->isChecked() ? SrcList : DstList, name);
+  }
+}
+
+void TfrmListMan::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TfrmListMan::dropEvent(QDropEvent* event) {
+  const QStringList names = DroppedFileNames(event->mimeData());
+  if (names.isEmpty()) return;
+  event->acceptProposedAction();
+  AddDroppedToLists(names);
+}
+
+}  // namespace vistrel

@@ -1,0 +1,251 @@
+// Vistrel - picture viewer and organiser.
+// Commands on the current file and the file list as files on disk: save, save as, delete,
+// copy, copy all, properties, wallpaper and wallpaper sets.
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <exception>
+
+#include "app/extension_lists.h"
+#include "app/tfrm_vistrel.h"
+#include "app/wallpaper_set.h"
+#include "formats/bmp.h"
+#include "formats/file_types.h"
+#include "formats/messages.h"
+#include "formats/picture/save_image.h"
+#include "platform/wallpaper_settings.h"
+#include "util/file_io.h"
+
+namespace vistrel {
+
+namespace {
+
+const QString kSaveFilter = QStringLiteral(
+    "Windows Bitmaps|*.bmp|JPEG Image|*.jpg;*.jpeg|WBMP Files|*.wbmp|Compuserve Graphic Interchange Format|*.gif");
+const QStringList kSaveTypeExtensions = {QStringLiteral(".bmp"), QStringLiteral(".jpg"), QStringLiteral(".wbmp"),
+                                         QStringLiteral(".gif")};
+const QString kLineBreak = QStringLiteral("\n\r");
+
+int IndexIgnoringCase(const QStringList& list, const QString& name) {
+  for (int i = 0; i < list.size(); ++i)
+    if (list[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+  return -1;
+}
+
+QString WithTrailingSlash(const QString& folder) {
+  return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// Copies a file over any file of the target's name. The copy is written beside the target and
+// renamed over it only when complete, so a failed copy (or a copy of a file onto itself) never
+// leaves the target damaged.
+bool CopyFileReplacing(const QString& source, const QString& target) {
+  QFile in(source);
+  if (!in.open(QIODevice::ReadOnly)) return false;
+  QSaveFile out(target);
+  if (!out.open(QIODevice::WriteOnly)) return false;
+  QByteArray chunk;
+  while (!(chunk = in.read(1 << 20)).isEmpty())
+    if (out.write(chunk) != chunk.size()) return false;  // QSaveFile discards the partial copy
+  if (in.error() != QFileDevice::NoError) return false;
+  return out.commit();
+}
+
+WallpaperStyle StyleFor(bool tiled, bool stretched) {
+  if (stretched) return WallpaperStyle::Stretched;
+  return tiled ? WallpaperStyle::Tiled : WallpaperStyle::Centered;
+}
+
+}  // namespace
+
+void TfrmVistrel::wireFileCommands() {
+  for (QWidget* w : {static_cast<QWidget*>(ui_.btnSave), static_cast<QWidget*>(ui_.btnSaveAs),
+                     static_cast<QWidget*>(ui_.btnWallpaper), static_cast<QWidget*>(ui_.btnDeleteFile),
+                     static_cast<QWidget*>(ui_.btnCopyFile), static_cast<QWidget*>(ui_.btnCopyAll)})
+    provide(w);
+  connect(ui_.btnSave, &QToolButton::clicked, this, &TfrmVistrel::btnSaveClick);
+  connect(ui_.btnSaveAs, &QToolButton::clicked, this, &TfrmVistrel::btnSaveAsClick);
+  connect(ui_.btnDeleteFile, &QToolButton::clicked, this, &TfrmVistrel::DeleteCurrentFile);
+  connect(ui_.btnCopyFile, &QToolButton::clicked, this, &TfrmVistrel::CopyCurrentFile);
+  connect(ui_.btnCopyAll, &QToolButton::clicked, this, &TfrmVistrel::CopyAllFiles);
+  provide(QStringLiteral("&Save"), [this] { btnSaveClick(); });
+  provide(QStringLiteral("Save &As"), [this] { btnSaveAsClick(); });
+  provide(QStringLiteral("&Properties"), [this] { ShowFileProperties(CurrentFile); });
+  provide(QStringLiteral("Copy Current &File"), [this] { CopyCurrentFile(); });
+  provide(QStringLiteral("&Delete Current File"), [this] { DeleteCurrentFile(); });
+  provide(QStringLiteral("Copy A&ll"), [this] { CopyAllFiles(); });
+  provide(QStringLiteral("&Tiled"), [this] { SetWallpaper(true, false); });
+  provide(QStringLiteral("&Centered"), [this] { SetWallpaper(false, false); });
+  provide(QStringLiteral("&Stretched"), [this] { SetWallpaper(false, true); });
+  provide(QStringLiteral("&Save As Wallpaper Set"), [this] { SaveWallpaperSet(0); });
+  provide(QStringLiteral("Sa&ve As Wallpaper Set and Make Current"), [this] { SaveWallpaperSet(1); });
+}
+
+void TfrmVistrel::btnSaveClick() {
+  if (!LibraryFile.isEmpty()) {
+    if (librarySave_) librarySave_();
+    return;
+  }
+  const Graphic* g = ui_.imgPreview->picture().graphic();
+  if (!g || CurrentFile.isEmpty()) return;
+  try {
+    // Written beside the file and renamed over it, so a failing writer keeps the old picture.
+    if (SaveImageByExtension(CurrentFile.toStdString(), *g) == SaveOutcome::ExtensionNotSaved)
+      services_.prompter->showMessage(this, QString::fromLatin1(msg::kExtensionCannotBeSaved));
+  } catch (const std::exception& e) {
+    services_.prompter->showError(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+  }
+}
+
+void TfrmVistrel::btnSaveAsClick() {
+  const Graphic* g = ui_.imgPreview->picture().graphic();
+  if (!g) return;
+  Prompter::SaveRequest request;
+  request.title = QStringLiteral("Save As");
+  request.folder = save_folder_;
+  const QFileInfo current(CurrentFile);
+  request.proposed_name =
+      CurrentFile.isEmpty() ? QString() : current.dir().filePath(current.completeBaseName());
+  request.filter = kSaveFilter;
+  request.type_index = save_type_index_;
+  request.type_extensions = kSaveTypeExtensions;
+  const auto choice = services_.prompter->chooseSaveFile(this, request);
+  if (!choice || choice->file.isEmpty()) return;
+  // The dialog keeps the type last chosen for its next use.
+  save_type_index_ = choice->type_index >= 0 && choice->type_index < kSaveTypeExtensions.size() ? choice->type_index : 0;
+  QString name = choice->file;
+  if (QFileInfo(name).suffix().isEmpty()) name += kSaveTypeExtensions[save_type_index_];
+  save_folder_ = QFileInfo(name).absolutePath();
+  try {
+    if (SaveImageByExtension(name.toStdString(), *g) == SaveOutcome::ExtensionNotSaved)
+      services_.prompter->showMessage(this, QString::fromLatin1(msg::kExtensionCannotBeSaved));
+  } catch (const std::exception&) {
+    services_.prompter->showMessage(this, QString::fromLatin1(msg::kUnableToSave));
+  }
+}
+
+void TfrmVistrel::DeleteCurrentFile() {
+  if (!LibraryFile.isEmpty()) {
+    if (libraryDelete_) libraryDelete_();
+    return;
+  }
+  const QString question = QStringLiteral("Delete File ") + QFileInfo(CurrentFile).fileName() + QLatin1Char('?');
+  if (!services_.prompter->askYesNo(this, question)) return;
+  const int i = IndexIgnoringCase(FileList, CurrentFile);
+  if (QFile::remove(CurrentFile)) {
+    if (i >= 0) FileList.removeAt(i);
+  } else {
+    services_.prompter->showMessage(this, CurrentFile + kLineBreak + QStringLiteral("Unable to Delete"));
+  }
+  CurrentIndex = i <= FileList.size() - 1 ? i : 0;
+  if (CurrentIndex < 0) CurrentIndex = 0;
+  if (FileList.isEmpty()) return;
+  try {
+    LoadFile(FileList[CurrentIndex]);
+  } catch (const std::exception&) {
+  }
+}
+
+void TfrmVistrel::CopyCurrentFile() {
+  if (!LibraryFile.isEmpty()) {
+    if (libraryCopy_) libraryCopy_();
+    return;
+  }
+  const QString folder = services_.prompter->chooseFolder(this, folder_dialog_folder_);
+  if (folder.isEmpty()) return;
+  folder_dialog_folder_ = folder;
+  const QString name = QFileInfo(CurrentFile).fileName();
+  if (!CopyFileReplacing(CurrentFile, WithTrailingSlash(folder) + name))
+    services_.prompter->showMessage(this, QStringLiteral("Unable to copy file") + kLineBreak + name);
+}
+
+void TfrmVistrel::CopyAllFiles() {
+  if (!LibraryFile.isEmpty()) {
+    if (libraryCopyAll_) libraryCopyAll_();
+    return;
+  }
+  const QString folder = services_.prompter->chooseFolder(this, folder_dialog_folder_);
+  if (folder.isEmpty()) return;
+  folder_dialog_folder_ = folder;
+  for (const QString& file : std::as_const(FileList)) {
+    const QString name = QFileInfo(file).fileName();
+    if (!CopyFileReplacing(file, WithTrailingSlash(folder) + name))
+      services_.prompter->showMessage(this, QStringLiteral("Unable to copy file") + kLineBreak + name);
+  }
+}
+
+void TfrmVistrel::ShowFileProperties(const QString& name) {
+  if (name.isEmpty()) return;
+  if (file_services_.show_properties && file_services_.show_properties(name)) return;
+  // No file manager answered: our own summary of the file.
+  const QFileInfo info(name);
+  const QLocale locale;
+  QStringList lines;
+  lines << QStringLiteral("Name: ") + info.fileName();
+  lines << QStringLiteral("Folder: ") + QDir::toNativeSeparators(info.absolutePath());
+  if (info.exists()) {
+    lines << QStringLiteral("Size: %1 bytes").arg(locale.toString(info.size()));
+    const QDateTime created = info.birthTime();
+    if (created.isValid()) lines << QStringLiteral("Created: ") + locale.toString(created, QLocale::LongFormat);
+    lines << QStringLiteral("Modified: ") + locale.toString(info.lastModified(), QLocale::LongFormat);
+  } else {
+    lines << QStringLiteral("The file does not exist.");
+  }
+  const Picture& picture = ui_.imgPreview->picture();
+  if (name == CurrentFile && picture.hasGraphic())
+    lines << QStringLiteral("Picture: %1 x %2 pixels").arg(picture.width()).arg(picture.height());
+  lines << QStringLiteral("Type: ") + QString::fromStdString(DescribeFileType(UpperExtension(name).toStdString()));
+  services_.prompter->showInformation(this, lines.join(QLatin1Char('\n')));
+}
+
+QString TfrmVistrel::WindowsFolder() const {
+  QString folder = file_services_.wallpaper_folder;
+  if (folder.isEmpty())
+    folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/vistrel");
+  QDir().mkpath(folder);
+  return WithTrailingSlash(folder);
+}
+
+void TfrmVistrel::SetWallpaper(bool tiled, bool stretched) {
+  const QString file = WindowsFolder() + QStringLiteral("VistrelWallpaper.bmp");
+  try {
+    const Graphic* g = ui_.imgPreview->picture().graphic();
+    if (!g) throw std::runtime_error("no picture");
+    WriteFileAtomically(file.toStdString(), WriteBmp(GraphicAsBitmap(*g)));
+  } catch (const std::exception&) {
+    // The settings are written all the same.
+  }
+  WriteWallpaperSettings(file, tiled, stretched);
+}
+
+void TfrmVistrel::WriteWallpaperSettings(const QString& file, bool tiled, bool stretched) {
+  WriteWallpaperValues(*services_.settings, file, tiled, stretched);
+  WallpaperService service(file_services_.runner, file_services_.session);
+  if (!service.apply(file, StyleFor(tiled, stretched)))
+    services_.prompter->showMessage(this, QStringLiteral("The desktop wallpaper could not be changed on this desktop."));
+}
+
+void TfrmVistrel::SaveWallpaperSet(int tag) {
+  const QStringList entries = WallpaperSetEntries(FileList);
+  Prompter::SaveRequest request;
+  request.title = QStringLiteral("Save FileList As Wallpaper Set");
+  request.filter = QStringLiteral("Scenovar Set|*.snv");
+  request.type_extensions = {QStringLiteral(".snv")};
+  const auto choice = services_.prompter->chooseSaveFile(this, request);
+  if (!choice || choice->file.isEmpty()) return;
+  QString name = choice->file;
+  if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".snv");
+  try {
+    WriteWallpaperSetFile(name, entries);
+  } catch (const std::exception& e) {
+    services_.prompter->showError(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+    return;
+  }
+  if (tag == 1) WriteCurrentWallpaperSet(*services_.settings, QFileInfo(name).absoluteFilePath());
+}
+
+}  // namespace vistrel

@@ -1,0 +1,179 @@
+// Vistrel - picture viewer and organiser.
+// Library mode's forms of Save, Delete, Copy and Copy All, and building a library from the list.
+#include <QCollator>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <exception>
+
+#include "app/extension_lists.h"
+#include "app/library_entry.h"
+#include "app/tfrm_vistrel.h"
+#include "archive/comic/comic_archive.h"
+#include "archive/zlb/zlb_archive.h"
+#include "formats/picture/save_image.h"
+#include "util/error.h"
+#include "util/file_io.h"
+
+namespace vistrel {
+
+namespace {
+
+const QString kLineBreak = QStringLiteral("\n\r");
+
+QString WithSlash(const QString& folder) {
+  return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// The extension whose writer stores a picture in its own format; a picture some command turned
+// into a bitmap is stored as a Windows bitmap.
+std::string OwnFormatExtension(const Graphic& graphic, const std::string& entry_name) {
+  switch (graphic.kind()) {
+    case GraphicKind::Bitmap: return ".bmp";
+    case GraphicKind::Jpeg: return ".jpg";
+    case GraphicKind::Gif: return ".gif";
+    case GraphicKind::Png: return ".png";
+    case GraphicKind::Dib: return ".dib";
+    case GraphicKind::Wbmp: return ".wbmp";
+    case GraphicKind::Icon: return ".ico";
+    case GraphicKind::Targa: return ".tga";
+    case GraphicKind::Metafile:
+      return ToLowerAscii(FileExtension(entry_name)) == ".wmf" ? std::string(".wmf") : std::string(".emf");
+    case GraphicKind::Dxf: break;
+  }
+  throw Error(ErrorCode::Unsupported, "This picture cannot be stored back into the library");
+}
+
+}  // namespace
+
+void TfrmVistrel::wireLibraryFileCommands() {
+  showLibraryEntry_ = [this](int n) { ShowContainerEntry(n); };
+  librarySave_ = [this] { LibrarySave(); };
+  libraryDelete_ = [this] { LibraryDelete(); };
+  libraryCopy_ = [this] { LibraryCopy(false); };
+  libraryCopyAll_ = [this] { LibraryCopy(true); };
+  provide(QStringLiteral("Create Image Library"), [this] { CreateImageLibrary1Click(); });
+}
+
+bool TfrmVistrel::RefuseReadOnlyComic() {
+  if (!comicMode()) return false;
+  services_.prompter->showMessage(this, QStringLiteral("Comic book archives are read-only: nothing was changed."));
+  return true;
+}
+
+void TfrmVistrel::LibrarySave() {
+  if (RefuseReadOnlyComic()) return;
+  const Graphic* g = ui_.imgPreview->picture().graphic();
+  if (!g) return;
+  try {
+    TZLBArchive& zlb = *sysZLB_;
+    zlb.OpenArchive(LibraryFile.toStdString());
+    const std::string name = zlb.GetEntry(LibraryIndex).Name;
+    const ImageWriter writer = FindWriter("entry" + OwnFormatExtension(*g, name));
+    if (!writer) throw Error(ErrorCode::Unsupported, "This picture cannot be stored back into the library");
+    zlb.UpdateFromStream(name, writer(*g, name));
+    zlb.CloseArchive();
+  } catch (const std::exception& e) {
+    // The library stays as it was; say why rather than pretend it was saved.
+    services_.prompter->showError(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+  }
+}
+
+void TfrmVistrel::LibraryDelete() {
+  if (RefuseReadOnlyComic()) return;
+  try {
+    TZLBArchive& zlb = *sysZLB_;
+    zlb.OpenArchive(LibraryFile.toStdString());
+    const std::string name = zlb.GetEntry(LibraryIndex).Name;
+    const QString question = QStringLiteral("Delete File [") + QFileInfo(QString::fromStdString(name)).fileName() +
+                             QStringLiteral("] From Archive?");
+    if (!services_.prompter->askYesNo(this, question)) {
+      zlb.CloseArchive();
+      return;
+    }
+    const int count_before = LibraryCount;
+    std::vector<std::string> names{name};
+    zlb.DeleteFiles(names);
+    services_.prompter->showMessage(this, QStringLiteral("Files Deleted"));
+    if (LibraryIndex < count_before) {
+      ShowLibraryEntry(LibraryIndex);
+    } else {
+      LibraryIndex = 0;
+      ShowLibraryEntry(0);
+    }
+    sysZLB_->CloseArchive();
+  } catch (const std::exception& e) {
+    services_.prompter->showError(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+  }
+}
+
+void TfrmVistrel::LibraryCopy(bool all) {
+  const QString chosen = services_.prompter->chooseFolder(this, folder_dialog_folder_);
+  if (chosen.isEmpty()) return;
+  folder_dialog_folder_ = chosen;
+  const QString folder = WithSlash(chosen);
+  try {
+    if (comicMode()) {
+      // Pages are written under their file names; folder members have none and are skipped.
+      const ComicArchive zip(LibraryFile.toStdString());
+      QDir().mkpath(folder);
+      for (int i = all ? 0 : LibraryIndex; i < (all ? zip.MemberCount() : LibraryIndex + 1); ++i) {
+        const std::string file = zip.MemberFileName(i);
+        if (file.empty() || zip.IsFolder(i)) continue;
+        WriteFileAtomically((folder + QString::fromStdString(file)).toStdString(), zip.MemberBytes(i));
+      }
+    } else {
+      TZLBArchive& zlb = *sysZLB_;
+      zlb.OpenArchive(LibraryFile.toStdString());
+      zlb.OnReplaceFile = [](const std::string&, bool& replace) { replace = true; };
+      if (all) zlb.ExtractAll(folder.toStdString());
+      else zlb.ExtractFile(folder.toStdString(), LibraryIndex);
+      zlb.CloseArchive();
+    }
+  } catch (const std::exception& e) {
+    services_.prompter->showError(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+    return;
+  }
+  services_.prompter->showMessage(
+      this, (all ? QStringLiteral("Image Library Extracted To") : QStringLiteral("Current File Extracted To")) + kLineBreak + folder);
+}
+
+void TfrmVistrel::CreateImageLibrary1Click() {
+  Prompter::SaveRequest request;
+  request.title = QStringLiteral("Create Image Library");
+  request.folder = save_lib_folder_;
+  request.filter = QStringLiteral("Image Library|*.iLib");
+  request.type_extensions = {QStringLiteral(".iLib")};
+  request.confirm_overwrite = true;
+  const auto choice = services_.prompter->chooseSaveFile(this, request);
+  if (!choice || choice->file.isEmpty()) return;
+  QString target = choice->file;
+  if (QFileInfo(target).suffix().isEmpty()) target += QStringLiteral(".iLib");
+  save_lib_folder_ = QFileInfo(target).absolutePath();
+
+  // Qualifying files sorted by full path in the user's collation, duplicates dropped.
+  QStringList files;
+  for (const QString& file : std::as_const(FileList))
+    if (ExtensionOccursIn(file, QString::fromLatin1(kLibraryPictureExtensions)) &&
+        !files.contains(file, Qt::CaseInsensitive))
+      files << file;
+  QCollator collator;
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  std::sort(files.begin(), files.end(), [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
+
+  try {
+    if (QFileInfo::exists(target)) QFile::remove(target);
+    TZLBArchive zlb;
+    zlb.CompressionLevel = TFileCompressionLevel::fcMaximum;
+    zlb.CreateArchive(target.toStdString());
+    std::vector<std::string> list;
+    for (const QString& f : std::as_const(files)) list.push_back(f.toStdString());
+    zlb.AddFiles(list);
+    zlb.CloseArchive();
+  } catch (const std::exception& e) {
+    services_.prompter->showError(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+  }
+  if (QFileInfo::exists(target)) services_.prompter->showMessage(this, QStringLiteral("iLib Created"));
+}
+
+}  // namespace vistrel
