@@ -182,3 +182,73 @@ TEST_F(LibraryModeTest, ComicArchivePagesThroughItsMembersInOrder) {
 
 }  // namespace
 }  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST_F(LibraryModeTest, DeletingTheLastAndTheOnlyEntryLeavesTheLibrary) {
+  const QString lib = MakeLibrary("two.iLib", 2);
+  UseFileList(lib);
+  window->LoadFile(lib);
+  window->btnNextMouseDown(Qt::LeftButton, Qt::NoModifier);
+  ASSERT_EQ(window->LibraryIndex, 1);
+  prompter.answers = {true};
+  window->DeleteCurrentFile();
+  EXPECT_EQ(prompter.questions.last(), QStringLiteral("Delete File [e1.jpg] From Archive?"));
+  EXPECT_EQ(prompter.messages.last(), QStringLiteral("Files Deleted"));
+  EXPECT_TRUE(window->LibraryFile.isEmpty());  // the deleted entry was the last
+  EXPECT_EQ(window->CurrentIndex, 2);
+
+  window->CurrentIndex = 1;
+  window->LoadFile(lib);
+  prompter.answers = {true};
+  window->DeleteCurrentFile();  // the only entry
+  EXPECT_TRUE(window->LibraryFile.isEmpty());
+  TZLBArchive check;
+  check.OpenArchive(lib.toStdString());
+  EXPECT_EQ(check.FileCount(), 0);  // the library file remains, empty
+}
+
+TEST_F(LibraryModeTest, SaveAfterInvertStoresABitmapUnderTheEntryName) {
+  const QString lib = MakeLibrary("inv.iLib", 1);
+  UseFileList(lib);
+  window->LoadFile(lib);
+  window->Invert1Click();
+  window->btnSaveClick();
+  TZLBArchive check;
+  check.OpenArchive(lib.toStdString());
+  ASSERT_EQ(check.FileCount(), 1);
+  EXPECT_EQ(check.GetEntry(0).Name, "e0.jpg");
+  std::vector<std::uint8_t> bytes;
+  check.ExtractToStream(bytes, 0);
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes[0], 'B');
+  EXPECT_EQ(bytes[1], 'M');
+}
+
+TEST_F(LibraryModeTest, CopyAllExtractsAndCreateLibraryCollectsQualifyingFiles) {
+  const QString lib = MakeLibrary("all.iLib", 3);
+  UseFileList(lib);
+  window->LoadFile(lib);
+  const QString out = QString::fromStdString(dir.file("out/new"));
+  prompter.folders = {out};
+  window->CopyAllFiles();
+  EXPECT_EQ(prompter.messages.last(), QStringLiteral("Image Library Extracted To\n\r") + out + QLatin1Char('/'));
+  EXPECT_TRUE(QFileInfo::exists(out + QStringLiteral("/e2.jpg")));
+
+  window->LoadFile(QString::fromStdString(dir.file("a.jpg")));
+  window->FileList = {QString::fromStdString(dir.file("z.jpg")), QString::fromStdString(dir.file("a.jpg")),
+                      QString::fromStdString(dir.file("notes.txt")), QString::fromStdString(dir.file("A.JPG"))};
+  const QString made = QString::fromStdString(dir.file("made.iLib"));
+  prompter.save_choices = {Prompter::SaveChoice{made, 0}};
+  window->controls().items.value(QStringLiteral("Create Image Library"))->trigger();
+  EXPECT_EQ(prompter.messages.last(), QStringLiteral("iLib Created"));
+  TZLBArchive check;
+  check.OpenArchive(made.toStdString());
+  ASSERT_EQ(check.FileCount(), 2);  // sorted, the case-different duplicate dropped, .txt skipped
+  EXPECT_EQ(check.GetEntry(0).Name, "a.jpg");
+  EXPECT_EQ(check.GetEntry(1).Name, "z.jpg");
+}
+
+}  // namespace
+}  // namespace vistrel
