@@ -407,3 +407,28 @@ TEST(IniSettingsStore, DamagedOrMissingFilesFallBackToDefaults) {
 
 }  // namespace
 }  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST_F(MainWindowTest, DicomFileShowsGreyAndItsListingInAnInformationBox) {
+  const QString file = QString::fromStdString(test::DataPath("dicom/range_16bit.dicom"));
+  auto w = Open();
+  w->CurrentIndex = -1;  // not in the (empty) file list
+  w->LoadFile(file);
+  EXPECT_EQ(w->windowTitle(), file + QStringLiteral(" (0 of 0) - DiCOM File"));
+  const Graphic* g = w->controls().imgPreview->picture().graphic();
+  ASSERT_NE(g, nullptr);
+  ASSERT_NE(g->bitmap(), nullptr);
+  EXPECT_EQ(g->bitmap()->bitsPerPixel(), 8);
+  ASSERT_EQ(prompter.messages.size(), 1);
+  // The box holds the listing, one line per element, as the expected listing file has it.
+  QFile expected(QString::fromStdString(test::DataPath("dicom/expected/range_16bit.listing.txt")));
+  ASSERT_TRUE(expected.open(QIODevice::ReadOnly | QIODevice::Text));
+  QString lines = QString::fromLatin1(expected.readAll());
+  if (lines.endsWith(QLatin1Char('\n'))) lines.chop(1);
+  EXPECT_EQ(prompter.messages.first(), lines);
+}
+
+}  // namespace
+}  // namespace vistrel
