@@ -18,6 +18,11 @@ function(vistrel_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor)
   if(VISTREL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
+    if(VISTREL_SANITIZE)
+      # GCC 12 reports maybe-uninitialized inside libstdc++ (std::regex, std::function) once the
+      # sanitizers instrument it; those are not our faults. The plain build keeps the error.
+      target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized)
+    endif()
   endif()
 endfunction()
 
