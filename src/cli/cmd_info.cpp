@@ -9,10 +9,6 @@
 
 namespace vistrel::cli {
 
-void PrintError(const std::string& subject, const std::string& message) {
-  std::fprintf(stderr, "vistrel-cli: %s: %s\n", subject.c_str(), message.c_str());
-}
-
 int RunInfo(const Args& args) {
   if (args.size() != 1) {
     std::fprintf(stderr, "usage: vistrel-cli info FILE\n");

@@ -69,16 +69,7 @@ int RunResize(const Args& args) {
     return 1;
   }
   const RasterGraphic graphic(GraphicKind::Bitmap, std::move(result));
-  try {
-    if (SaveImageByExtension(positional[1], graphic) == SaveOutcome::ExtensionNotSaved) {
-      PrintError(positional[1], msg::kExtensionCannotBeSaved);
-      return 2;
-    }
-  } catch (const std::exception& e) {
-    PrintError(positional[1], e.what());
-    return 1;
-  }
-  return 0;
+  return SaveForCommand(positional[1], graphic);
 }
 
 }  // namespace vistrel::cli

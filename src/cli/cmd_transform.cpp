@@ -84,16 +84,7 @@ int RunTransform(const Args& args) {
     PrintError(paths[0], e.what());
     return 1;
   }
-  try {
-    if (SaveImageByExtension(paths[1], *picture.graphic()) == SaveOutcome::ExtensionNotSaved) {
-      PrintError(paths[1], msg::kExtensionCannotBeSaved);
-      return 2;
-    }
-  } catch (const std::exception& e) {
-    PrintError(paths[1], e.what());
-    return 1;
-  }
-  return 0;
+  return SaveForCommand(paths[1], *picture.graphic());
 }
 
 }  // namespace vistrel::cli

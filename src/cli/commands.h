@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace vistrel {
+class Graphic;
+}
+
 namespace vistrel::cli {
 
 using Args = std::vector<std::string>;
@@ -18,5 +22,9 @@ int RunResize(const Args& args);
 int RunIlib(const Args& args);
 
 void PrintError(const std::string& subject, const std::string& message);
+
+// Saves by the output name's extension; returns the exit code (0, 1 on failure, 2 when the
+// extension cannot be saved) after reporting any problem.
+int SaveForCommand(const std::string& path, const Graphic& graphic);
 
 }  // namespace vistrel::cli

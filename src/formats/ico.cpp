@@ -9,6 +9,7 @@
 #include "formats/messages.h"
 #include "formats/png.h"
 #include "util/error.h"
+#include "util/little_endian.h"
 
 namespace vistrel {
 
@@ -18,18 +19,6 @@ constexpr std::size_t kDirHeaderSize = 6;
 constexpr std::size_t kDirEntrySize = 16;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t Le32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
-}
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
 
 [[noreturn]] void Fail(ErrorCode code, const std::string& what) { throw Error(code, "Invalid icon file: " + what); }
 

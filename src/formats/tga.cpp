@@ -6,6 +6,7 @@
 
 #include "formats/messages.h"
 #include "util/error.h"
+#include "util/little_endian.h"
 
 namespace vistrel {
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr std::size_t kHeaderSize = 18;
 
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 [[noreturn]] void Fail(ErrorCode code, const std::string& what) { throw Error(code, "Invalid Targa file: " + what); }
 

@@ -14,6 +14,7 @@
 #include "formats/messages.h"
 #include "util/error.h"
 #include "util/file_io.h"
+#include "util/little_endian.h"
 
 namespace vistrel {
 
@@ -44,10 +45,6 @@ constexpr std::uint16_t kLzwCompression = 5;
 
 [[noreturn]] void Corrupt(const std::string& what) { throw Error(ErrorCode::Corrupt, "Damaged TIFF file: " + what); }
 
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t Le32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
-}
 
 void ReadExactly(TiffSource& source, std::uint64_t offset, std::span<std::uint8_t> into, const char* what) {
   if (offset > source.size() || into.size() > source.size() - offset) Corrupt(std::string(what) + " lies outside the file");
@@ -551,14 +548,6 @@ namespace {
 
 constexpr std::uint32_t kDataOffset = 182;  // 8 + 2 + 14 * 12 + 4
 constexpr std::size_t kMaxStripBytes = 32768;
-
-void Put16(std::vector<std::uint8_t>& out, unsigned v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint64_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 
 enum : std::uint16_t { kShort = 3, kLong = 4 };
 

@@ -8,6 +8,7 @@
 
 #include "formats/dicom/dicom_dictionary.h"
 #include "util/file_io.h"
+#include "util/little_endian.h"
 
 namespace vistrel {
 
@@ -21,13 +22,6 @@ constexpr std::uint16_t kBitsAllocated = 0x0100;
 constexpr std::uint16_t kBitsStored = 0x0101;
 constexpr std::uint16_t kHighBit = 0x0102;
 constexpr std::uint32_t kUndefinedLength = 0xFFFFFFFF;
-
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-
-std::uint32_t U32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 std::string Hex4(std::uint64_t value) {
   char text[24];
@@ -44,8 +38,8 @@ bool IsPlainTextByte(std::uint8_t c) {
 std::string FormatValue(const std::uint8_t* value, std::size_t length, bool text_mode) {
   if (!text_mode) {
     if (length == 1) return std::to_string(value[0]);
-    if (length == 2) return std::to_string(U16(value));
-    if (length == 4) return std::to_string(static_cast<std::int32_t>(U32(value)));
+    if (length == 2) return std::to_string(Le16(value));
+    if (length == 4) return std::to_string(static_cast<std::int32_t>(Le32(value)));
   }
   std::string text(length, '.');
   for (std::size_t i = 0; i < length; ++i)
@@ -73,7 +67,7 @@ bool FindFirstElement(std::span<const std::uint8_t> file, std::size_t& start) {
     return true;
   }
   if (file.size() >= 2) {
-    const std::uint16_t group = U16(file.data());
+    const std::uint16_t group = Le16(file.data());
     if (group == 0x0000 || group == 0x0002 || group == 0x0004 || group == 0x0008) {
       start = 0;
       return true;
@@ -129,8 +123,8 @@ class ElementWalker {
 
   void readElement() {
     const std::size_t offset = pos_;
-    const std::uint16_t group = U16(at());
-    const std::uint16_t element = U16(at() + 2);
+    const std::uint16_t group = Le16(at());
+    const std::uint16_t element = Le16(at() + 2);
     pos_ += 4;
     const bool pixel_data = group == 0x7FE0 && element == 0x0010;
 
@@ -139,24 +133,24 @@ class ElementWalker {
       // Value representation, two reserved bytes and a 4-byte length; the value is skipped and
       // the element is listed with length 0.
       need(8, offset);
-      const std::uint32_t skipped = U32(at() + 4);
+      const std::uint32_t skipped = Le32(at() + 4);
       pos_ += 8;
       checkLength(skipped, offset, false);
       pos_ += skipped;
     } else if (group == kMetaGroup) {
       need(4, offset);  // value representation (ignored) and a 2-byte length
-      length = U16(at() + 2);
+      length = Le16(at() + 2);
       pos_ += 4;
     } else {
       need(4, offset);
-      length = U32(at());
+      length = Le32(at());
       pos_ += 4;
     }
     checkLength(length, offset, pixel_data);
 
     const DicomTagInfo info = LookupDicomTag(group, element);
     const bool consumed = IsConsumedImageElement(group, element) && length >= 2;
-    if (consumed) takeImageValue(element, U16(at()));
+    if (consumed) takeImageValue(element, Le16(at()));
     if (info.switches_text_mode) text_mode_ = true;
 
     std::string line = Hex4(offset) + ": (" + Hex4(group) + "," + Hex4(element) + ") " + info.description;
@@ -231,7 +225,7 @@ void ScaleSamplesTo8Bit(DicomElements& elements) {
   std::uint16_t low = 0xFFFF;
   std::uint16_t high = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint16_t s = U16(samples + 2 * i);
+    const std::uint16_t s = Le16(samples + 2 * i);
     low = std::min(low, s);
     high = std::max(high, s);
   }
@@ -249,7 +243,7 @@ void ScaleSamplesTo8Bit(DicomElements& elements) {
           std::trunc(static_cast<long double>(d * 255) / static_cast<long double>(range)));
   }
   // In place: sample i is written at i, which its own two bytes at 2i and 2i+1 never precede.
-  for (std::size_t i = 0; i < count; ++i) samples[i] = grey[U16(samples + 2 * i) - low];
+  for (std::size_t i = 0; i < count; ++i) samples[i] = grey[Le16(samples + 2 * i) - low];
 
   listing.push_back("");
   listing.push_back("Scaled 16-bit data to 8-bit data.");
