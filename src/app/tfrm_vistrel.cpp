@@ -97,14 +97,14 @@ void TfrmVistrel::buildControls() {
   ui_.pbar->setFixedHeight(13);
   ui_.pbar->setTextVisible(false);
 
+  ui_.tmrSlideShow = new QTimer(this);
+  ui_.tmrSlideShow->setInterval(8000);
+
   buildMenu();
   buildToolbar();
   wireCommands();
   layout->addWidget(ui_.tbMain);
   layout->addWidget(ui_.pbar);
-
-  ui_.tmrSlideShow = new QTimer(this);
-  ui_.tmrSlideShow->setInterval(8000);
 
   for (QWidget* w : {static_cast<QWidget*>(ui_.sc), static_cast<QWidget*>(ui_.imgPreview),
                      static_cast<QWidget*>(ui_.lbList), static_cast<QWidget*>(ui_.lbiLib),
@@ -226,13 +226,10 @@ void TfrmVistrel::HandleCommandLine() {
 
 void TfrmVistrel::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  if (ProcessCommandLine) {
-    // The flag stays set; the window is shown once per run, and only the first show counts.
-    static_cast<void>(event);
-    if (!property("commandLineHandled").toBool()) {
-      setProperty("commandLineHandled", true);
-      QMetaObject::invokeMethod(this, &TfrmVistrel::HandleCommandLine, Qt::QueuedConnection);
-    }
+  // ProcessCommandLine stays set; only the first show counts (a slide show shows the window again).
+  if (ProcessCommandLine && !command_line_handled_) {
+    command_line_handled_ = true;
+    QMetaObject::invokeMethod(this, &TfrmVistrel::HandleCommandLine, Qt::QueuedConnection);
   }
 }
 

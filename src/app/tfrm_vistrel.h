@@ -245,6 +245,7 @@ class TfrmVistrel : public QWidget {
   QSet<QObject*> unavailable_;  // commands whose feature is not part of this build yet
   int show_speed_ = 8;
   bool persistence_suspended_ = false;
+  bool command_line_handled_ = false;
   QString open_folder_;
   QString save_folder_;
   QString folder_dialog_folder_;

@@ -47,6 +47,7 @@ void TfrmVistrel::wireSlideShow() {
   provide(ui_.btnStop);
   connect(ui_.btnPlay, &PressButton::pressedWith, this, &TfrmVistrel::btnPlayMouseDown);
   connect(ui_.btnStop, &PressButton::pressedWith, this, &TfrmVistrel::btnStopMouseDown);
+  connect(ui_.tmrSlideShow, &QTimer::timeout, this, &TfrmVistrel::tmrSlideShowTimer);
   provide(QStringLiteral("&Start Show"), [this] { StartSlideShow(); });
   provide(QStringLiteral("&Stop S&how"), [this] { StopSlideShow(); });
   provide(QStringLiteral("&Show Speed"), [this] { AskShowSpeed(); });
@@ -76,8 +77,6 @@ void TfrmVistrel::btnStopMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers
 }
 
 void TfrmVistrel::StartSlideShow() {
-  // The timer is made after the commands are wired, so its tick is connected here.
-  connect(ui_.tmrSlideShow, &QTimer::timeout, this, &TfrmVistrel::tmrSlideShowTimer, Qt::UniqueConnection);
   persistence_suspended_ = true;
   if (!windowFlags().testFlag(Qt::FramelessWindowHint)) {
     setWindowFlag(Qt::FramelessWindowHint, true);  // hides the window; shown again below
