@@ -88,18 +88,16 @@ void TfrmVistrel::LoadFile(const QString& name) {
 
 void TfrmVistrel::LoadImage(const QString& name) {
   PictureView* view = ui_.imgPreview;
-  {
-    LoadedImage loaded = LoadImageForViewer(name.toStdString());
-    view->picture().setGraphic(std::move(loaded.graphic));
-    view->pictureChanged();
-    view->followPicture();
-    for (const LoadNotice& notice : loaded.notices)
-      services_.prompter->showError(this, QString::fromStdString(notice.title), QString::fromStdString(notice.text));
-    if (!loaded.listing.empty()) {
-      QStringList lines;
-      for (const std::string& line : loaded.listing) lines << QString::fromStdString(line);
-      services_.prompter->showInformation(this, lines.join(QLatin1Char('\n')));
-    }
+  LoadedImage loaded = LoadImageForViewer(name.toStdString());
+  view->picture().setGraphic(std::move(loaded.graphic));
+  view->pictureChanged();
+  view->followPicture();
+  for (const LoadNotice& notice : loaded.notices)
+    services_.prompter->showError(this, QString::fromStdString(notice.title), QString::fromStdString(notice.text));
+  if (!loaded.listing.empty()) {
+    QStringList lines;
+    for (const std::string& line : loaded.listing) lines << QString::fromStdString(line);
+    services_.prompter->showInformation(this, lines.join(QLatin1Char('\n')));
   }
 }
 
