@@ -291,8 +291,10 @@ std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap) {
   const int stored_bits = bpp == 15 ? 16 : bpp;
   std::vector<PaletteColor> palette;
   if (bitmap.hasPalette()) {
-    palette = bitmap.palette().empty() ? DefaultPalette(bitmap.format()) : bitmap.palette();
-    palette.resize(std::min(palette.size(), std::size_t{1} << bpp));
+    palette = bitmap.palette();
+    // A colour count of 0 in the header means a full palette, so an empty one is written in
+    // full; its entries are black, as an index past the palette draws.
+    palette.resize(palette.empty() ? std::size_t{1} << bpp : std::min(palette.size(), std::size_t{1} << bpp));
   }
   const bool bitfields = bitmap.format() == PixelFormat::k16;
   const std::size_t stride = bitmap.stride();

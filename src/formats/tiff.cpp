@@ -332,7 +332,7 @@ Layout MakeLayout(const TiffDirectory& d) {
   Layout l;
   l.width = static_cast<int>(d.width);
   l.height = static_cast<int>(d.height);
-  l.depth = d.depth();
+  l.depth = static_cast<int>(d.depth());  // checked to be 1 to 32 when the directory was read
   l.row_bytes = (static_cast<std::size_t>(d.width) * static_cast<std::size_t>(l.depth) + 7) / 8;
   l.rows_per_strip = d.rows_per_strip;
   const std::size_t needed = (std::size_t{d.height} + d.rows_per_strip - 1) / d.rows_per_strip;

@@ -47,7 +47,8 @@ struct TiffDirectory {
   std::vector<std::uint32_t> strip_byte_counts;  // empty when the file gives none
   std::vector<std::uint16_t> color_map;          // red, then green, then blue entries
 
-  int depth() const { return bits_per_sample * samples_per_pixel; }
+  // Computed wide: both factors come from the file and their product can pass an int.
+  long depth() const { return long{bits_per_sample} * samples_per_pixel; }
 };
 
 // Random access to a file's bytes, for the strip-wise strategy.

@@ -93,5 +93,21 @@ TEST(MustFail, DamagedFixturesNeverCrash) {
   EXPECT_GT(refused, 0);
 }
 
+// Inputs the fuzzers found: each must load and come back unchanged through our own writer.
+TEST(FuzzFound, LoadedPicturesSurviveOurWriter) {
+  const auto files = FilesIn("bmp/fuzz_found");
+  ASSERT_FALSE(files.empty());
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const Bitmap read = ReadBmp(test::ReadBytes(file.string()));
+    const Bitmap again = ReadBmp(WriteBmp(read));
+    ASSERT_EQ(again.width(), read.width());
+    ASSERT_EQ(again.height(), read.height());
+    for (int y = 0; y < read.height(); ++y)
+      for (int x = 0; x < read.width(); ++x)
+        ASSERT_EQ(again.pixelRgb(x, y), read.pixelRgb(x, y)) << x << "," << y;
+  }
+}
+
 }  // namespace
 }  // namespace vistrel

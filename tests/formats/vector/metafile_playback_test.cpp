@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <cstring>
+#include <filesystem>
 
 #include "formats/metafile/metafile_writer.h"
 #include "formats/picture/bitmap_qimage.h"
@@ -174,6 +175,26 @@ TEST(MetafilePlayback, InvalidHeadersAreRefused) {
   // A well-formed WMF without placeable header or window extents gives no size.
   const std::vector<std::uint8_t> no_size = {1, 0, 9, 0, 0, 3, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0};
   EXPECT_THROW(MetafileGraphic::FromBytes(no_size), Error);
+}
+
+// Inputs the fuzzers found: each is refused or plays to the end without undefined behaviour
+// (the sanitizer build of the tests is what judges the latter).
+TEST(MetafilePlayback, FuzzFoundInputsPlayWithoutHarm) {
+  int played = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(DataPath("vector/fuzz_found"))) {
+    SCOPED_TRACE(entry.path().filename().string());
+    try {
+      const auto graphic = MetafileGraphic::FromBytes(ReadBytes(entry.path().string()));
+      QImage canvas(64, 48, QImage::Format_RGB888);
+      canvas.fill(Qt::white);
+      QPainter painter(&canvas);
+      graphic->draw(painter, QRectF(0, 0, 64, 48));
+      ++played;
+    } catch (const Error& e) {
+      EXPECT_STRNE(e.what(), "");
+    }
+  }
+  EXPECT_GT(played, 0);
 }
 
 TEST(MetafilePlayback, DrawsScaledIntoAnyRectangle) {

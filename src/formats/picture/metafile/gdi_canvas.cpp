@@ -1,6 +1,7 @@
 // Vistrel - picture viewer and organiser.
 #include "formats/picture/metafile/gdi_canvas.h"
 
+#include <algorithm>
 #include <QtMath>
 #include <cmath>
 
@@ -218,9 +219,11 @@ QPen GdiCanvas::currentPen(double device_scale) const {
   QColor color = p.color;
   if (state_.rop2 == kR2Black) color = Qt::black;
   if (state_.rop2 == kR2White) color = Qt::white;
-  const double device_width = p.width * device_scale;
+  // A width from a damaged file can be infinite or absurd; no drawing needs more than this.
+  constexpr double kWidestPen = 32767.0;
+  const double device_width = std::min(p.width * device_scale, kWidestPen);
   QPen pen(color);
-  // Widths of one device pixel or less draw as a hairline, as GDI's cosmetic pens do.
+  // Widths of one device pixel or less (and NaN) draw as a hairline, as GDI's cosmetic pens do.
   pen.setWidthF(device_width > 1.0 ? device_width : 0.0);
   pen.setCosmetic(true);
   switch (style) {

@@ -87,7 +87,7 @@ void GdiCanvas::textOut(QPointF reference, const QString& raw_text, const std::v
   const QPointF anchor = full.map(origin_logical);
   QTransform placement;
   placement.translate(anchor.x(), anchor.y());
-  placement.rotate(-state_.font.escapement / 10.0);
+  placement.rotate(-static_cast<double>(state_.font.escapement) / 10.0);
   painter_.setTransform(placement);
   painter_.setFont(font);
   if (state_.bk_mode == kOpaque && !text.isEmpty())
