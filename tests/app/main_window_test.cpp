@@ -430,5 +430,35 @@ TEST_F(MainWindowTest, DicomFileShowsGreyAndItsListingInAnInformationBox) {
   EXPECT_EQ(prompter.messages.first(), lines);
 }
 
+// Vector pictures show under their type's description and go to the clipboard as an image of
+// their own size.
+TEST_F(MainWindowTest, MetafilesAndDrawingsShowAndCopyAsImages) {
+  auto w = Open();
+  struct Case {
+    const char* file;
+    const char* type;
+    QSize size;
+  };
+  for (const Case& c : {Case{"vector/emf_shapes.emf", "Windows Enhanced Metafile", {200, 100}},
+                        Case{"vector/wmf_shapes.wmf", "Windows Metafile", {200, 100}},
+                        Case{"vector/dxf_layers.dxf", "AutoCAD", {200, 100}}}) {
+    SCOPED_TRACE(c.file);
+    const QString file = QString::fromStdString(test::DataPath(c.file));
+    w->CurrentIndex = -1;
+    w->LoadFile(file);
+    EXPECT_EQ(w->windowTitle(), file + QStringLiteral(" (0 of 0) - ") + QLatin1String(c.type));
+    QApplication::clipboard()->clear();
+    w->btnCopyToClipboardClick();
+    const QImage copied = QApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), c.size);
+    if (QLatin1String(c.file).endsWith(QLatin1String(".dxf"))) {
+      EXPECT_EQ(copied.pixelColor(100, 50), QColor(255, 0, 0));  // the red line on WALLS
+    } else {
+      EXPECT_EQ(copied.pixelColor(50, 35), QColor(255, 0, 0));  // inside the red rectangle
+    }
+  }
+  EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
 }  // namespace
 }  // namespace vistrel
