@@ -71,9 +71,10 @@ void Bitmap::reset(int width, int height, PixelFormat format) {
   height_ = height;
   format_ = format;
   stride_ = BitmapStride(width, static_cast<int>(format));
-  pixels_.assign(size, 0);
+  // White is all one bits in every format but 15-bit; one pass over the memory instead of two.
+  pixels_.assign(size, format == PixelFormat::k15 ? std::uint8_t{0} : std::uint8_t{0xFF});
   palette_ = DefaultPalette(format);
-  fillWhite();
+  if (format == PixelFormat::k15) fillWhite();
 }
 
 void Bitmap::fillWhite() {

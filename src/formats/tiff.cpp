@@ -243,32 +243,43 @@ constexpr unsigned kLzwMaxCodes = 4096;
 // TIFF LZW (most significant bit first, code width growing one code early). Decodes into `out`
 // until the end code, the end of the input, a damaged code or a full output; returns the number
 // of bytes written. The code table has a fixed 4096 entries.
+//
+// Every string of the table already stands somewhere in the output: a new entry is the previous
+// string followed by the first byte of the current one, and those bytes were just written one
+// after the other. So an entry is only an offset and a length into `out`, and emitting a code is
+// a copy instead of a walk along a chain of prefixes.
 std::size_t DecodeLzw(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
   struct Entry {
-    std::uint16_t prefix;
-    std::uint8_t suffix;
-    std::uint8_t first;
-    std::uint16_t length;
+    std::size_t offset;
+    std::size_t length;
   };
   std::array<Entry, kLzwMaxCodes> table;
-  for (unsigned i = 0; i < 256; ++i) table[i] = {0, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 1};
 
   std::size_t in_pos = 0, out_pos = 0;
   std::uint32_t bits = 0;
   unsigned bit_count = 0, width = 9, next = kLzwFirstFree;
-  int prev = -1;
+  bool have_prev = false;
+  Entry prev{0, 0};  // where the previous code's string was written
 
-  // Writes the string of `code` at out_pos, dropping what does not fit.
+  // Writes the string of `code` at out_pos, dropping what does not fit; returns where it went.
   auto emit = [&](unsigned code) {
-    const std::size_t length = table[code].length;
-    std::size_t at = out_pos + length;
-    for (unsigned c = code;;) {
-      --at;
-      if (at < out.size()) out[at] = table[c].suffix;
-      if (table[c].length == 1) break;
-      c = table[c].prefix;
+    const Entry written{out_pos, code < 256 ? 1 : table[code].length};
+    const std::size_t n = std::min(written.length, out.size() - out_pos);
+    std::uint8_t* dst = out.data() + out_pos;
+    if (code < 256) {
+      if (n) *dst = static_cast<std::uint8_t>(code);
+    } else {
+      const std::uint8_t* src = out.data() + table[code].offset;
+      // Short strings are the most frequent; a plain loop beats a call to memcpy for them. It also
+      // suits the one overlapping case, a string that ends with its own first byte.
+      if (n > 16 && src + n <= dst) {
+        std::memcpy(dst, src, n);
+      } else {
+        for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+      }
     }
-    out_pos = std::min(out_pos + length, out.size());
+    out_pos += n;
+    return written;
   };
 
   while (out_pos < out.size()) {
@@ -284,32 +295,18 @@ std::size_t DecodeLzw(std::span<const std::uint8_t> in, std::span<std::uint8_t> 
     if (code == kLzwClear) {
       width = 9;
       next = kLzwFirstFree;
-      prev = -1;
+      have_prev = false;
       continue;
     }
-    if (prev < 0) {
+    if (!have_prev) {
       if (code > 255) break;  // a string code before any string is known
-      emit(code);
-      prev = static_cast<int>(code);
+      prev = emit(code);
+      have_prev = true;
       continue;
     }
-    const auto p = static_cast<unsigned>(prev);
-    if (code < next) {
-      if (next < kLzwMaxCodes) {
-        table[next] = {static_cast<std::uint16_t>(p), table[code].first, table[p].first,
-                       static_cast<std::uint16_t>(table[p].length + 1)};
-        ++next;
-      }
-      emit(code);
-    } else if (code == next && next < kLzwMaxCodes) {
-      table[next] = {static_cast<std::uint16_t>(p), table[p].first, table[p].first,
-                     static_cast<std::uint16_t>(table[p].length + 1)};
-      ++next;
-      emit(code);
-    } else {
-      break;  // damaged: a code that is not yet defined
-    }
-    prev = static_cast<int>(code);
+    if (code > next || (code == next && next >= kLzwMaxCodes)) break;  // damaged: a code not yet defined
+    if (next < kLzwMaxCodes) table[next++] = {prev.offset, prev.length + 1};
+    prev = emit(code);
     if (next >= (1u << width) - 1 && width < 12) ++width;
   }
   return out_pos;
@@ -472,20 +469,16 @@ TiffLoadResult DecodeTiffInMemory(std::span<const std::uint8_t> data, std::uint6
 
   std::uint64_t placed = 0;
   if (l.decodable) {
-    // Every strip's rows go into one buffer first; rows_got records the whole rows of each strip.
-    std::vector<std::uint8_t> all(l.row_bytes * static_cast<std::size_t>(l.height));
-    std::vector<std::uint32_t> rows_got(l.strips, 0);
+    // Strips are decoded straight from the file's bytes into one strip-sized buffer, whose whole
+    // rows are placed at once: the buffer stays in cache and no image-sized copy is made.
+    std::vector<std::uint8_t> rows;
     for (std::size_t s = 0; s < l.strips; ++s) {
-      const std::size_t start = s * std::size_t{l.rows_per_strip} * l.row_bytes;
-      const std::span<std::uint8_t> rows(all.data() + start, RowsInStrip(l, s) * l.row_bytes);
+      rows.resize(RowsInStrip(l, s) * l.row_bytes);
       const std::span<const std::uint8_t> raw = data.subspan(d.strip_offsets[s], StripLength(d, s, data.size()));
-      rows_got[s] = DecodeStrip(d, l, raw, rows);
-    }
-    for (std::size_t s = 0; s < l.strips; ++s) {
+      const std::uint32_t got = DecodeStrip(d, l, raw, rows);
       const std::size_t first = s * std::size_t{l.rows_per_strip};
-      for (std::uint32_t k = 0; k < rows_got[s]; ++k)
-        PlaceRow(l, all.data() + (first + k) * l.row_bytes, r.bitmap, static_cast<int>(first + k));
-      placed += rows_got[s];
+      for (std::uint32_t k = 0; k < got; ++k) PlaceRow(l, rows.data() + k * l.row_bytes, r.bitmap, static_cast<int>(first + k));
+      placed += got;
     }
   }
   FinishResult(r, placed, l.height);
