@@ -73,6 +73,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {30, 68, Rgb(255, 255, 0)}, {5, 5, kWhite}}},
         // WMF without the placeable header: the window gives the size.
         FixtureCase{"wmf_plain.wmf", 400, 200, {{300, 50, Rgb(0, 128, 0)}, {100, 50, kWhite}, {300, 150, kWhite}}},
+        // Regions (hand-made; libwmf neither clips to a region nor frames with the brush):
+        // FillRegion blue, FrameRegion 2 pixels green, a red rectangle clipped to a step.
+        FixtureCase{"wmf_regions.wmf", 200, 100,
+                    {{50, 50, Rgb(0, 0, 255)}, {10, 50, Rgb(0, 160, 0)}, {11, 50, Rgb(0, 160, 0)},
+                     {12, 50, Rgb(0, 0, 255)}, {50, 88, Rgb(0, 160, 0)}, {50, 87, Rgb(0, 0, 255)},
+                     {120, 20, Rgb(255, 0, 0)}, {170, 20, kWhite}, {170, 70, Rgb(255, 0, 0)}, {120, 70, kWhite},
+                     {105, 50, kWhite}}},
         // Object indexes out of range, a full table and a short record that ends playback.
         FixtureCase{"wmf_bad_objects.wmf", 100, 100, {{50, 50, Rgb(0, 0, 255)}, {2, 2, Rgb(0, 0, 255)}}}),
     [](const ::testing::TestParamInfo<FixtureCase>& param_info) {
@@ -160,6 +167,62 @@ TEST(MetafilePlayback, MalformedEmfRecordsEndPlaybackWithoutHarm) {
     const Bitmap out = RenderToBitmap24(*graphic);
     EXPECT_EQ(CountColour(out, 0, 0, 8, 8, kWhite), 64) << c.what;
   }
+}
+
+// EMF region records appended by hand to a white picture we write (no independent EMF writer
+// offers regions): FILLRGN with a stock brush, INVERTRGN over part of it, FRAMERGN 3 pixels wide.
+std::vector<std::uint8_t> RegionData(QRect r) {
+  std::vector<std::uint8_t> d(48, 0);
+  Put32(d, 0, 32);
+  Put32(d, 4, 1);
+  Put32(d, 8, 1);
+  Put32(d, 12, 16);
+  const std::uint32_t edges[] = {static_cast<std::uint32_t>(r.left()), static_cast<std::uint32_t>(r.top()),
+                                 static_cast<std::uint32_t>(r.right() + 1), static_cast<std::uint32_t>(r.bottom() + 1)};
+  for (int i = 0; i < 4; ++i) {
+    Put32(d, 16 + 4 * static_cast<std::size_t>(i), edges[i]);  // bounds
+    Put32(d, 32 + 4 * static_cast<std::size_t>(i), edges[i]);  // the one rectangle
+  }
+  return d;
+}
+
+std::vector<std::uint8_t> RegionRecord(std::uint32_t type, QRect r, std::vector<std::uint32_t> before_data) {
+  const std::vector<std::uint8_t> data = RegionData(r);
+  std::vector<std::uint8_t> rec(8 + 16 + 4 + 4 * before_data.size(), 0);
+  Put32(rec, 0, type);
+  Put32(rec, 24, static_cast<std::uint32_t>(data.size()));
+  for (std::size_t i = 0; i < before_data.size(); ++i) Put32(rec, 28 + 4 * i, before_data[i]);
+  rec.insert(rec.end(), data.begin(), data.end());
+  Put32(rec, 4, static_cast<std::uint32_t>(rec.size()));
+  return rec;
+}
+
+TEST(MetafilePlayback, EmfRegionsAreFilledInvertedAndFramed) {
+  Bitmap white(100, 100);
+  std::vector<std::uint8_t> emf = WriteEmfImage(white);
+  const std::vector<std::vector<std::uint8_t>> records = {
+      RegionRecord(71, QRect(10, 10, 30, 30), {0x80000004}),           // FILLRGN, BLACK_BRUSH
+      RegionRecord(73, QRect(20, 20, 40, 40), {}),                     // INVERTRGN
+      RegionRecord(72, QRect(70, 10, 20, 80), {0x80000002, 3, 3}),     // FRAMERGN, GRAY_BRUSH, 3 x 3
+  };
+  std::vector<std::uint8_t> added;
+  for (const auto& r : records) added.insert(added.end(), r.begin(), r.end());
+  emf.insert(emf.end() - 20, added.begin(), added.end());  // before the 20-byte EOF record
+  Put32(emf, 48, static_cast<std::uint32_t>(emf.size()));
+  Put32(emf, 52, 3 + static_cast<std::uint32_t>(records.size()));
+  const auto graphic = MetafileGraphic::FromBytes(emf);
+  ASSERT_FALSE(graphic->truncated());
+  const Bitmap out = RenderToBitmap24(*graphic);
+  const std::uint32_t grey = Rgb(128, 128, 128);
+  EXPECT_EQ(CountColour(out, 10, 10, 20, 40, 0), 10 * 30);        // filled, left of the inversion
+  EXPECT_EQ(CountColour(out, 20, 20, 40, 40, kWhite), 20 * 20);   // filled, then inverted back
+  EXPECT_EQ(CountColour(out, 40, 20, 60, 60, 0), 20 * 40);        // white inverted to black
+  EXPECT_EQ(CountColour(out, 20, 40, 40, 60, 0), 20 * 20);
+  EXPECT_EQ(CountColour(out, 70, 10, 73, 90, grey), 3 * 80);       // left side of the frame
+  EXPECT_EQ(CountColour(out, 87, 10, 90, 90, grey), 3 * 80);       // right side
+  EXPECT_EQ(CountColour(out, 73, 10, 87, 13, grey), 14 * 3);       // top
+  EXPECT_EQ(CountColour(out, 73, 13, 87, 87, kWhite), 14 * 74);    // inside stays white
+  EXPECT_EQ(CountColour(out, 60, 0, 70, 100, kWhite), 10 * 100);  // nothing between them
 }
 
 TEST(MetafilePlayback, InvalidHeadersAreRefused) {

@@ -1,10 +1,13 @@
 // Vistrel - picture viewer and organiser.
 // EMF records that create, select and delete objects, and the region records.
+#include <QLineF>
 #include <QPainterPath>
+#include <algorithm>
 
 #include "formats/metafile/dib.h"
 #include "formats/picture/bitmap_qimage.h"
 #include "formats/picture/metafile/emf_player_internal.h"
+#include "formats/picture/metafile/gdi_region.h"
 #include "util/error.h"
 
 namespace vistrel::emf {
@@ -13,7 +16,7 @@ namespace {
 
 enum EmfObject : std::uint32_t {
   kSelectObject = 37, kCreatePen = 38, kCreateBrushIndirect = 39, kDeleteObject = 40, kSelectPalette = 48,
-  kCreatePalette = 49, kFillRgn = 71, kFrameRgn = 72, kPaintRgn = 74, kExtSelectClipRgn = 75,
+  kCreatePalette = 49, kFillRgn = 71, kFrameRgn = 72, kInvertRgn = 73, kPaintRgn = 74, kExtSelectClipRgn = 75,
   kExtCreateFontIndirectW = 82, kCreateMonoBrush = 93, kCreateDibPatternBrushPt = 94, kExtCreatePen = 95,
 };
 
@@ -42,8 +45,8 @@ QImage PatternImage(const Record& r, std::uint32_t off_bmi, std::uint32_t cb_bmi
   }
 }
 
-// RGNDATA: a header, then its rectangles in device units. Empty when malformed.
-std::optional<QPainterPath> ReadRegion(ByteCursor& c, std::uint32_t size) {
+// RGNDATA: a header, then its rectangles in device units. Nothing when malformed.
+std::optional<std::vector<QRect>> ReadRegion(ByteCursor& c, std::uint32_t size) {
   if (size < kRgnDataHeaderSize || !c.has(size)) {
     c.skip(size);
     return std::nullopt;
@@ -57,13 +60,21 @@ std::optional<QPainterPath> ReadRegion(ByteCursor& c, std::uint32_t size) {
     c.skip(size);
     return std::nullopt;
   }
-  QPainterPath path;
+  std::vector<QRect> rects;
+  rects.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
-    const double l = c.i32(), t = c.i32(), rr = c.i32(), b = c.i32();
-    path.addRect(QRectF(QPointF(l, t), QPointF(rr, b)).normalized());
+    const long long l = c.i32(), t = c.i32(), rr = c.i32(), b = c.i32();
+    if (const auto rect = gdi::RectFromEdges(l, t, rr, b)) rects.push_back(*rect);
   }
-  path.setFillRule(Qt::WindingFill);
-  return path.simplified();
+  c.skip(size - kRgnDataHeaderSize - count * 16);  // padding some writers leave after the rectangles
+  return rects;
+}
+
+// Stroke sizes of FrameRgn are logical; its region is in device units.
+int DeviceLength(const gdi::GdiCanvas& canvas, QPointF logical_step) {
+  const QTransform t = canvas.logicalToDevice();
+  const double length = QLineF(t.map(QPointF(0, 0)), t.map(logical_step)).length();
+  return length < 1 ? 1 : static_cast<int>(std::min(length, 1e6));
 }
 
 gdi::Font ReadLogFontW(ByteCursor& c) {
@@ -168,31 +179,51 @@ bool PlayObjectRecord(gdi::GdiCanvas& canvas, Record& r) {
         canvas.setClipRegion(std::nullopt, mode);
         break;
       }
-      const std::optional<QPainterPath> region = ReadRegion(c, size);
-      if (region) canvas.setClipRegion(region, mode);
+      const auto region = ReadRegion(c, size);
+      if (region) canvas.setClipRegion(gdi::RegionPath(*region), mode);
       break;
     }
     case kFillRgn:
     case kPaintRgn:
+    case kInvertRgn:
     case kFrameRgn: {
       c.skip(16);  // bounds
       const std::uint32_t size = c.u32();
       std::uint32_t brush_index = 0;
-      if (r.type != kPaintRgn) brush_index = c.u32();
-      if (r.type == kFrameRgn) c.skip(8);  // frame width and height
+      if (r.type == kFillRgn || r.type == kFrameRgn) brush_index = c.u32();
+      const std::int32_t stroke_width = r.type == kFrameRgn ? c.i32() : 0;
+      const std::int32_t stroke_height = r.type == kFrameRgn ? c.i32() : 0;
       if (!c.ok()) break;
-      const std::optional<QPainterPath> region = ReadRegion(c, size);
-      if (!region || r.type == kFrameRgn) break;
-      gdi::Brush brush = canvas.state().brush;
-      if (r.type == kFillRgn) {
-        // The brush is an object index; select it briefly to look it up.
-        const gdi::Brush saved = canvas.state().brush;
-        if (brush_index & kStockObjectFlag) canvas.selectStockObject(brush_index & ~kStockObjectFlag);
-        else canvas.selectObject(brush_index);
-        brush = canvas.state().brush;
-        canvas.state().brush = saved;
+      const auto region = ReadRegion(c, size);
+      if (!region) break;
+      if (r.type == kInvertRgn) {
+        canvas.invertDeviceRegion(gdi::RegionPath(*region));
+        break;
       }
-      canvas.fillDeviceRegion(*region, brush);
+      gdi::Brush brush = canvas.state().brush;
+      if (r.type != kPaintRgn) {
+        if (brush_index & kStockObjectFlag) {
+          // Stock objects have no table slot; select one briefly to look it up.
+          gdi::DcState& state = canvas.state();
+          const gdi::Brush saved_brush = state.brush;
+          const gdi::Pen saved_pen = state.pen;
+          const gdi::Font saved_font = state.font;
+          canvas.selectStockObject(brush_index & ~kStockObjectFlag);
+          brush = state.brush;
+          state.brush = saved_brush;
+          state.pen = saved_pen;
+          state.font = saved_font;
+        } else if (const gdi::Object* o = canvas.objectAt(brush_index); o && std::holds_alternative<gdi::Brush>(*o)) {
+          brush = std::get<gdi::Brush>(*o);
+        }
+      }
+      if (r.type == kFrameRgn) {
+        const int width = DeviceLength(canvas, QPointF(stroke_width, 0));
+        const int height = DeviceLength(canvas, QPointF(0, stroke_height));
+        canvas.fillDeviceRegion(gdi::RegionFramePath(*region, width, height), brush);
+      } else {
+        canvas.fillDeviceRegion(gdi::RegionPath(*region), brush);
+      }
       break;
     }
     default: return false;

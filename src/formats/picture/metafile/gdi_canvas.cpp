@@ -444,6 +444,12 @@ void GdiCanvas::fillDeviceRegion(const QPainterPath& device_region, const Brush&
   state_.brush = saved;
 }
 
+void GdiCanvas::invertDeviceRegion(const QPainterPath& device_region) {
+  if (!preparePainter(device_to_target_)) return;
+  painter_.setCompositionMode(QPainter::RasterOp_NotDestination);
+  painter_.fillPath(device_region, Qt::white);
+}
+
 // --- paths ---------------------------------------------------------------------------------
 
 void GdiCanvas::beginPath() {

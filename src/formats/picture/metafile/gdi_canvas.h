@@ -42,6 +42,7 @@ class GdiCanvas {
   void selectObject(std::size_t index);
   void selectStockObject(std::uint32_t stock);
   void deleteObject(std::size_t index);
+  const Object* objectAt(std::size_t index) const { return index < objects_.size() ? &objects_[index] : nullptr; }
   std::size_t objectSlots() const { return objects_.size(); }
 
   void saveDc();
@@ -73,6 +74,7 @@ class GdiCanvas {
   void arc(ArcKind kind, const QRectF& box, QPointF start, QPointF end);
   void setPixel(QPointF p, QColor color);
   void fillDeviceRegion(const QPainterPath& device_region, const Brush& brush);
+  void invertDeviceRegion(const QPainterPath& device_region);
 
   // Paths.
   void beginPath();

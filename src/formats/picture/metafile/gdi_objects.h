@@ -6,10 +6,12 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRect>
 #include <QString>
 #include <QTransform>
 #include <cstdint>
 #include <variant>
+#include <vector>
 
 namespace vistrel::gdi {
 
@@ -55,10 +57,15 @@ struct Font {
   QString face;
 };
 
-// Palettes and regions take object slots too; their content is not used.
+// A WMF region object: its rectangles in logical units.
+struct Region {
+  std::vector<QRect> rects;
+};
+
+// Palettes and pattern brushes of old kinds take object slots too; their content is not used.
 struct OtherObject {};
 
-using Object = std::variant<std::monostate, Pen, Brush, Font, OtherObject>;
+using Object = std::variant<std::monostate, Pen, Brush, Font, Region, OtherObject>;
 
 // Everything SaveDC keeps.
 struct DcState {

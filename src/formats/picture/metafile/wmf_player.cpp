@@ -8,6 +8,7 @@
 #include "formats/metafile/dib.h"
 #include "formats/picture/bitmap_qimage.h"
 #include "formats/picture/metafile/gdi_canvas.h"
+#include "formats/picture/metafile/gdi_region.h"
 #include "util/error.h"
 
 namespace vistrel {
@@ -29,6 +30,7 @@ enum WmfFunction : std::uint16_t {
   kDibCreatePatternBrush = 0x0142, kStretchDib = 0x0F43, kDeleteObject = 0x01F0, kCreatePalette = 0x00F7,
   kCreatePatternBrush = 0x01F9, kCreatePenIndirect = 0x02FA, kCreateFontIndirect = 0x02FB,
   kCreateBrushIndirect = 0x02FC, kCreateRegion = 0x06FF, kPatBlt = 0x061D, kOffsetClipRgn = 0x0220,
+  kFillRegion = 0x0228, kFrameRegion = 0x0429, kPaintRegion = 0x012B, kInvertRegion = 0x012A,
 };
 
 // Reads the parameters of one record; words given in reverse order are read in file order.
@@ -102,6 +104,37 @@ gdi::Font ReadFont(Params& p) {
   return f;
 }
 
+// A region object: a header, then bands of equal height, each with its pairs of left and right
+// edges. A band that leaves the record ends the list; the rectangles read so far are kept.
+gdi::Region ReadRegion(Params& p) {
+  p.c.skip(10);  // next in chain, object type, object count, region size
+  const int scans = p.c.u16();
+  p.c.skip(10);  // widest scan, bounds
+  gdi::Region region;
+  for (int i = 0; i < scans && p.c.ok(); ++i) {
+    const std::size_t count = p.c.u16();
+    const long long top = p.c.i16(), bottom = p.c.i16();
+    if (!p.c.has(count * 2 + 2)) break;
+    for (std::size_t k = 0; k + 1 < count; k += 2) {
+      const long long left = p.c.i16(), right = p.c.i16();
+      if (const auto rect = gdi::RectFromEdges(left, top, right, bottom)) region.rects.push_back(*rect);
+    }
+    if (count % 2) p.c.skip(2);
+    p.c.skip(2);  // the count again
+  }
+  return region;
+}
+
+const gdi::Region* RegionAt(const GdiCanvas& canvas, std::size_t index) {
+  const gdi::Object* o = canvas.objectAt(index);
+  return o ? std::get_if<gdi::Region>(o) : nullptr;
+}
+
+// A region is kept in logical units and placed with the mapping in force when it is used.
+QPainterPath DevicePath(const GdiCanvas& canvas, const QPainterPath& logical) {
+  return canvas.logicalToDevice().map(logical);
+}
+
 // The fewest parameter bytes each drawing record needs; a shorter record is malformed.
 std::size_t MinParamBytes(std::uint16_t function) {
   switch (function) {
@@ -111,8 +144,11 @@ std::size_t MinParamBytes(std::uint16_t function) {
       return 4;
     case kSetBkMode: case kSetMapMode: case kSetRop2: case kSetPolyFillMode: case kSetTextAlign:
     case kRestoreDc: case kSelectObject: case kDeleteObject: case kPolygon: case kPolyline: case kPolyPolygon:
-    case kTextOut:
+    case kTextOut: case kSelectClipRegion: case kPaintRegion: case kInvertRegion:
       return 2;
+    case kFillRegion: return 4;
+    case kFrameRegion: return 8;
+    case kCreateRegion: return 22;
     case kScaleWindowExt: case kScaleViewportExt: case kExcludeClipRect: case kIntersectClipRect:
     case kRectangle: case kEllipse: case kSetPixel: case kExtTextOut:
       return 8;
@@ -163,7 +199,36 @@ void PlayRecord(GdiCanvas& canvas, std::uint16_t function, Params& p) {
     case kExcludeClipRect: canvas.excludeClipRect(p.box()); break;
     case kIntersectClipRect: canvas.intersectClipRect(p.box()); break;
     case kOffsetClipRgn: canvas.offsetClip(p.yx()); break;
-    case kSelectClipRegion: canvas.setClipRegion(std::nullopt, gdi::kRgnCopy); break;
+    case kSelectClipRegion: {
+      // Selecting anything but a region (a null handle in the writer) removes the clip.
+      const gdi::Region* region = RegionAt(canvas, p.c.u16());
+      canvas.setClipRegion(region ? std::optional(DevicePath(canvas, gdi::RegionPath(region->rects))) : std::nullopt,
+                           gdi::kRgnCopy);
+      break;
+    }
+    case kFillRegion:
+    case kFrameRegion: {
+      const gdi::Region* region = RegionAt(canvas, p.c.u16());
+      const gdi::Object* brush = canvas.objectAt(p.c.u16());
+      if (!region || !brush || !std::holds_alternative<gdi::Brush>(*brush)) break;
+      if (function == kFillRegion) {
+        canvas.fillDeviceRegion(DevicePath(canvas, gdi::RegionPath(region->rects)), std::get<gdi::Brush>(*brush));
+      } else {
+        const int height = p.c.i16(), width = p.c.i16();
+        canvas.fillDeviceRegion(DevicePath(canvas, gdi::RegionFramePath(region->rects, std::abs(width), std::abs(height))),
+                                std::get<gdi::Brush>(*brush));
+      }
+      break;
+    }
+    case kPaintRegion:
+    case kInvertRegion: {
+      const gdi::Region* region = RegionAt(canvas, p.c.u16());
+      if (!region) break;
+      const QPainterPath device = DevicePath(canvas, gdi::RegionPath(region->rects));
+      if (function == kPaintRegion) canvas.fillDeviceRegion(device, canvas.state().brush);
+      else canvas.invertDeviceRegion(device);
+      break;
+    }
     case kRectangle: canvas.rectangle(p.box()); break;
     case kEllipse: canvas.ellipse(p.box()); break;
     case kRoundRect: {
@@ -231,7 +296,15 @@ void PlayRecord(GdiCanvas& canvas, std::uint16_t function, Params& p) {
     }
     case kSaveDc: canvas.saveDc(); break;
     case kRestoreDc: canvas.restoreDc(p.c.i16()); break;
-    case kSelectObject: canvas.selectObject(p.c.u16()); break;
+    case kSelectObject: {
+      // Selecting a region sets the clip, as SelectClipRgn does.
+      const std::uint16_t index = p.c.u16();
+      if (const gdi::Region* region = RegionAt(canvas, index))
+        canvas.setClipRegion(DevicePath(canvas, gdi::RegionPath(region->rects)), gdi::kRgnCopy);
+      else
+        canvas.selectObject(index);
+      break;
+    }
     case kDeleteObject: canvas.deleteObject(p.c.u16()); break;
     case kCreatePenIndirect: {
       gdi::Pen pen;
@@ -267,8 +340,8 @@ void PlayRecord(GdiCanvas& canvas, std::uint16_t function, Params& p) {
       break;
     }
     case kCreatePalette:
-    case kCreatePatternBrush:
-    case kCreateRegion: canvas.createObjectInFreeSlot(gdi::OtherObject{}); break;
+    case kCreatePatternBrush: canvas.createObjectInFreeSlot(gdi::OtherObject{}); break;
+    case kCreateRegion: canvas.createObjectInFreeSlot(ReadRegion(p)); break;
     case kPatBlt: {
       const std::uint32_t rop = p.c.u32();
       const double h = p.s(), w = p.s();

@@ -97,7 +97,42 @@ bad_objects = wmf([
     brush(0, 0, 255, 0),
 ], 1, placeable=(0, 0, 100, 100, 96))
 
+
+
+def region(bands):
+    """CreateRegion from bands (top, bottom, [(left, right), ...]) in logical units."""
+    scans = b""
+    for top, bottom, spans in bands:
+        xs = [v for span in spans for v in span]
+        scans += struct.pack("<HHH", len(xs), top, bottom) + struct.pack("<%dH" % len(xs), *xs) + struct.pack("<H", len(xs))
+    lefts = [l for _, _, spans in bands for l, _ in spans]
+    rights = [r for _, _, spans in bands for _, r in spans]
+    bounds = struct.pack("<hhhh", min(lefts), bands[0][0], max(rights), bands[-1][1])
+    maxscan = max(len(spans) * 2 for _, _, spans in bands)
+    head = struct.pack("<HHIHHH", 0, 6, 0, 22 + len(scans), len(bands), maxscan)
+    return rec(0x06FF, raw=head + bounds + scans)
+
+
+# Regions: a blue square filled through FillRegion with a two-pixel green frame from FrameRegion,
+# and on the right a red rectangle clipped to a step-shaped region by SelectClipRegion.
+regions = wmf([
+    rec(0x020B, 0, 0),
+    rec(0x020C, 1000, 2000),
+    region([(100, 900, [(100, 900)])]),                            # object 0: square 10..90 px
+    region([(100, 500, [(1100, 1500)]), (500, 900, [(1500, 1900)])]),  # object 1: step
+    brush(0, 0, 0, 255),                                           # object 2: blue
+    brush(0, 0, 160, 0),                                           # object 3: green
+    rec(0x0228, 0, 2),                                             # FillRegion(square, blue)
+    rec(0x0429, 0, 3, 20, 20),                                     # FrameRegion(square, green, h, w)
+    pen(5, 0, 0, 0, 0),                                            # object 4: null pen
+    brush(0, 255, 0, 0),                                           # object 5: red
+    rec(0x012D, 4), rec(0x012D, 5),
+    rec(0x012C, 1),                                                # SelectClipRegion(step)
+    box(0x041B, 1000, 0, 2000, 1000),                              # red, seen only in the step
+], 6, placeable=(0, 0, 2000, 1000, 960))
+
 for name, data in [("wmf_shapes.wmf", placeable), ("wmf_plain.wmf", plain),
-                   ("wmf_truncated.wmf", truncated), ("wmf_bad_objects.wmf", bad_objects)]:
+                   ("wmf_truncated.wmf", truncated), ("wmf_bad_objects.wmf", bad_objects),
+                   ("wmf_regions.wmf", regions)]:
     with open(name, "wb") as f:
         f.write(data)
