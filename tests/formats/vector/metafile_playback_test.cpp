@@ -225,6 +225,102 @@ TEST(MetafilePlayback, EmfRegionsAreFilledInvertedAndFramed) {
   EXPECT_EQ(CountColour(out, 60, 0, 70, 100, kWhite), 10 * 100);  // nothing between them
 }
 
+// Appends hand-made records before the EOF record of a white picture we write.
+class EmfBuilder {
+ public:
+  explicit EmfBuilder(int size) : emf_(WriteEmfImage(Bitmap(size, size))) {}
+  EmfBuilder& add(std::uint32_t type, const std::vector<std::uint32_t>& words, std::vector<std::uint8_t> tail = {}) {
+    std::vector<std::uint8_t> rec(8 + 4 * words.size(), 0);
+    Put32(rec, 0, type);
+    for (std::size_t i = 0; i < words.size(); ++i) Put32(rec, 8 + 4 * i, words[i]);
+    rec.insert(rec.end(), tail.begin(), tail.end());
+    while (rec.size() % 4) rec.push_back(0);
+    Put32(rec, 4, static_cast<std::uint32_t>(rec.size()));
+    added_.insert(added_.end(), rec.begin(), rec.end());
+    ++records_;
+    return *this;
+  }
+  // A blit record (AlphaBlend, TransparentBlt) of a bottom-up DIB of one row of 32- or 24-bit pixels.
+  EmfBuilder& blit(std::uint32_t type, QRect dest, std::uint32_t blend_or_colour, int bits,
+                   const std::vector<std::uint8_t>& row) {
+    const int width = static_cast<int>(row.size()) / (bits / 8);
+    std::vector<std::uint8_t> info(40, 0);
+    Put32(info, 0, 40);
+    Put32(info, 4, static_cast<std::uint32_t>(width));
+    Put32(info, 8, 1);
+    info[12] = 1;
+    info[14] = static_cast<std::uint8_t>(bits);
+    std::vector<std::uint8_t> pixels = row;
+    while (pixels.size() % 4) pixels.push_back(0);
+    std::vector<std::uint8_t> tail = info;
+    tail.insert(tail.end(), pixels.begin(), pixels.end());
+    constexpr std::uint32_t kHeader = 108;
+    return add(type, {0, 0, 0, 0, static_cast<std::uint32_t>(dest.x()), static_cast<std::uint32_t>(dest.y()),
+                      static_cast<std::uint32_t>(dest.width()), static_cast<std::uint32_t>(dest.height()),
+                      blend_or_colour, 0, 0, 0x3F800000, 0, 0, 0x3F800000, 0, 0, 0, 0, kHeader, 40, kHeader + 40,
+                      static_cast<std::uint32_t>(pixels.size()), static_cast<std::uint32_t>(width), 1},
+               tail);
+  }
+  std::vector<std::uint8_t> bytes() const {
+    std::vector<std::uint8_t> emf = emf_;
+    emf.insert(emf.end() - 20, added_.begin(), added_.end());
+    Put32(emf, 48, static_cast<std::uint32_t>(emf.size()));
+    Put32(emf, 52, 3 + records_);
+    return emf;
+  }
+
+ private:
+  std::vector<std::uint8_t> emf_;
+  std::vector<std::uint8_t> added_;
+  std::uint32_t records_ = 0;
+};
+
+std::uint32_t FloatBits(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, 4);
+  return u;
+}
+
+TEST(MetafilePlayback, EmfAngleArcPolyDrawAndArcDirection) {
+  EmfBuilder b(200);
+  b.add(27, {10, 50})                                          // MoveToEx
+      .add(41, {50, 50, 20, FloatBits(0), FloatBits(180)})     // AngleArc: line to (70,50), upper half circle
+      .add(27, {10, 120})
+      .add(56, {0, 0, 0, 0, 3, 30, 140, 90, 140, 90, 180}, {0x06, 0x02, 0x03})  // PolyDraw: moveto, lineto, lineto + close
+      .add(57, {2})                                            // SetArcDirection: clockwise
+      .add(45, {110, 10, 190, 90, 190, 50, 110, 50});          // Arc from right to left
+  const Bitmap out = RenderToBitmap24(*MetafileGraphic::FromBytes(b.bytes()));
+  EXPECT_GT(CountColour(out, 55, 49, 68, 52, 0), 0);      // the line to the arc's start
+  EXPECT_GT(CountColour(out, 48, 28, 53, 32, 0), 0);      // top of the upper half
+  EXPECT_EQ(CountColour(out, 35, 55, 66, 75, 0), 0);      // no lower half
+  EXPECT_EQ(CountColour(out, 11, 100, 29, 179, 0), 0);    // PolyDraw's move drew nothing
+  EXPECT_GT(CountColour(out, 31, 139, 89, 142, 0), 0);    // its first line
+  EXPECT_GT(CountColour(out, 88, 150, 92, 170, 0), 0);    // its second line
+  EXPECT_GT(CountColour(out, 55, 155, 65, 165, 0), 0);    // the closing diagonal back to (30,140)
+  EXPECT_GT(CountColour(out, 145, 86, 156, 92, 0), 0);    // clockwise: through the bottom
+  EXPECT_EQ(CountColour(out, 120, 5, 180, 30, 0), 0);     // and not the top
+}
+
+TEST(MetafilePlayback, EmfAlphaBlendAndTransparentBlt) {
+  EmfBuilder b(100);
+  // Premultiplied red at half alpha (blue, green, red, alpha), constant alpha 255, AC_SRC_ALPHA.
+  b.blit(114, QRect(10, 10, 20, 10), 0x01FF0000, 32, {0, 0, 128, 128})
+      // The same opaque green at constant alpha 51 (a fifth).
+      .blit(114, QRect(10, 30, 20, 10), 0x00330000, 32, {0, 255, 0, 0})
+      // Green, then magenta as the transparent colour.
+      .blit(116, QRect(40, 10, 20, 10), 0x00FF00FF, 24, {0, 255, 0, 255, 0, 255});
+  const Bitmap out = RenderToBitmap24(*MetafileGraphic::FromBytes(b.bytes()));
+  const auto near = [](std::uint32_t got, int r, int g, int bl) {
+    return std::abs(static_cast<int>((got >> 16) & 0xFF) - r) <= 2 && std::abs(static_cast<int>((got >> 8) & 0xFF) - g) <= 2 &&
+           std::abs(static_cast<int>(got & 0xFF) - bl) <= 2;
+  };
+  EXPECT_TRUE(near(out.pixelRgb(20, 15), 255, 127, 127)) << HexRgb(out.pixelRgb(20, 15));
+  EXPECT_TRUE(near(out.pixelRgb(20, 35), 204, 255, 204)) << HexRgb(out.pixelRgb(20, 35));
+  EXPECT_EQ(CountColour(out, 40, 10, 50, 20, Rgb(0, 255, 0)), 100);
+  EXPECT_EQ(CountColour(out, 50, 10, 60, 20, kWhite), 100);
+  EXPECT_EQ(CountColour(out, 0, 0, 9, 100, kWhite), 9 * 100);
+}
+
 TEST(MetafilePlayback, InvalidHeadersAreRefused) {
   const std::vector<std::vector<std::uint8_t>> cases = {
       {},

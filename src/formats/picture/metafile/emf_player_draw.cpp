@@ -14,11 +14,13 @@ enum EmfDraw : std::uint32_t {
   kPolyBezier = 2, kPolygon = 3, kPolyline = 4, kPolyBezierTo = 5, kPolylineTo = 6, kPolyPolyline = 7,
   kPolyPolygon = 8, kSetPixelV = 15, kEllipse = 42, kRectangle = 43, kRoundRect = 44, kArc = 45, kChord = 46,
   kPie = 47, kLineTo = 54, kArcTo = 55, kBitBlt = 76, kStretchBlt = 77, kSetDiBitsToDevice = 80,
+  kAngleArc = 41, kPolyDraw = 56, kSetArcDirection = 57, kPolyDraw16 = 92, kAlphaBlend = 114, kTransparentBlt = 116,
   kStretchDiBits = 81, kExtTextOutA = 83, kExtTextOutW = 84, kPolyBezier16 = 85, kPolygon16 = 86,
   kPolyline16 = 87, kPolyBezierTo16 = 88, kPolylineTo16 = 89, kPolyPolyline16 = 90, kPolyPolygon16 = 91,
 };
 
 constexpr std::uint32_t kEtoPdy = 0x2000;
+constexpr std::uint32_t kSrcCopy = 0x00CC0020;
 
 QPointF PointL(ByteCursor& c) {
   const double x = c.i32();
@@ -140,8 +142,8 @@ void TextRecord(GdiCanvas& canvas, Record& r) {
   canvas.textOut(reference, text, advances, options, box);
 }
 
-QImage DibImage(const Record& r, std::uint32_t off_bmi, std::uint32_t cb_bmi, std::uint32_t off_bits,
-                std::uint32_t cb_bits, bool& ok, bool& bottom_up) {
+Bitmap DibBitmap(const Record& r, std::uint32_t off_bmi, std::uint32_t cb_bmi, std::uint32_t off_bits,
+                 std::uint32_t cb_bits, bool& ok, bool& bottom_up) {
   const auto info = Slice(r, off_bmi, cb_bmi, ok);
   const auto bits = Slice(r, off_bits, cb_bits, ok);
   if (!ok) return {};
@@ -149,36 +151,98 @@ QImage DibImage(const Record& r, std::uint32_t off_bmi, std::uint32_t cb_bmi, st
   const std::uint32_t header = h.u32();
   h.u32();
   bottom_up = header == 12 || h.i32() > 0;
-  const Bitmap bitmap = DecodeDib(info, bits);  // throws on an invalid bitmap, ending playback
+  return DecodeDib(info, bits);  // throws on an invalid bitmap, ending playback
+}
+
+QImage DibImage(const Record& r, std::uint32_t off_bmi, std::uint32_t cb_bmi, std::uint32_t off_bits,
+                std::uint32_t cb_bits, bool& ok, bool& bottom_up) {
+  const Bitmap bitmap = DibBitmap(r, off_bmi, cb_bmi, off_bits, cb_bits, ok, bottom_up);
+  if (!ok) return {};
   return BitmapImageView(bitmap).convertToFormat(QImage::Format_RGB32);
+}
+
+// AlphaBlend's source: a 32-bit bitmap's fourth byte is premultiplied alpha when the blend
+// function says so; the constant alpha applies on top.
+QImage BlendSource(const Bitmap& bitmap, bool per_pixel_alpha, int constant_alpha) {
+  QImage image;
+  if (per_pixel_alpha && bitmap.format() == PixelFormat::k32) {
+    image = QImage(bitmap.data(), bitmap.width(), bitmap.height(), static_cast<qsizetype>(bitmap.stride()),
+                   QImage::Format_ARGB32_Premultiplied)
+                .copy();
+    // Colour above alpha is not premultiplied data; clamp it so that blending stays in range.
+    for (int y = 0; y < image.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x) {
+        const int a = qAlpha(line[x]);
+        line[x] = qRgba(std::min(qRed(line[x]), a), std::min(qGreen(line[x]), a), std::min(qBlue(line[x]), a), a);
+      }
+    }
+  } else {
+    image = BitmapImageView(bitmap).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  }
+  if (constant_alpha < 255) {
+    QImage faded(image.size(), QImage::Format_ARGB32_Premultiplied);
+    faded.fill(Qt::transparent);
+    QPainter p(&faded);
+    p.setOpacity(constant_alpha / 255.0);
+    p.drawImage(0, 0, image);
+    p.end();
+    image = faded;
+  }
+  return image;
+}
+
+// TransparentBlt's source: pixels of the transparent colour are left out.
+QImage KeyedSource(const Bitmap& bitmap, std::uint32_t colour_ref) {
+  QImage image = BitmapImageView(bitmap).convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = gdi::ColorFromRef(colour_ref).rgb();
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if ((line[x] | 0xFF000000u) == key) line[x] = 0;
+  }
+  return image;
 }
 
 void BlitRecord(GdiCanvas& canvas, Record& r) {
   ByteCursor& c = r.c;
   c.skip(16);  // bounds
   const double x = c.i32(), y = c.i32(), w = c.i32(), h = c.i32();
+  // The raster operation; AlphaBlend keeps its blend function here, TransparentBlt its colour.
   const std::uint32_t rop = c.u32();
   const double src_x = c.i32(), src_y = c.i32();
   c.skip(24 + 4 + 4);  // source transform, background colour, colour usage
   const std::uint32_t off_bmi = c.u32(), cb_bmi = c.u32(), off_bits = c.u32(), cb_bits = c.u32();
   double src_w = w, src_h = h;
-  if (r.type == kStretchBlt) {
+  if (r.type != kBitBlt) {
     src_w = c.i32();
     src_h = c.i32();
   }
   if (!c.ok()) return;
+  const bool plain_blit = r.type == kBitBlt || r.type == kStretchBlt;
   if (cb_bmi == 0 || cb_bits == 0) {
-    canvas.patternBlt(QRectF(x, y, w, h), rop);
+    if (plain_blit) canvas.patternBlt(QRectF(x, y, w, h), rop);
     return;
   }
   bool ok = true, bottom_up = true;
-  const QImage image = DibImage(r, off_bmi, cb_bmi, off_bits, cb_bits, ok, bottom_up);
+  const Bitmap bitmap = DibBitmap(r, off_bmi, cb_bmi, off_bits, cb_bits, ok, bottom_up);
   if (!ok) {
     c.skip(c.remaining() + 1);
     return;
   }
-  // A blit's source is a device context: y counts from the top of the bitmap.
-  canvas.drawImage(QRectF(x, y, w, h), image, QRectF(src_x, src_y, src_w, src_h), rop);
+  QImage image;
+  if (r.type == kAlphaBlend) {
+    const int constant_alpha = static_cast<int>((rop >> 16) & 0xFF);
+    const bool per_pixel = ((rop >> 24) & 0x01) != 0;  // AC_SRC_ALPHA
+    image = BlendSource(bitmap, per_pixel, constant_alpha);
+  } else if (r.type == kTransparentBlt) {
+    image = KeyedSource(bitmap, rop);
+  } else {
+    image = BitmapImageView(bitmap).convertToFormat(QImage::Format_RGB32);
+  }
+  // A blit's source is a device context: y counts from the top of the bitmap. Blended and keyed
+  // sources are drawn over what is there.
+  canvas.drawImage(QRectF(x, y, w, h), image, QRectF(src_x, src_y, src_w, src_h), plain_blit ? rop : kSrcCopy);
 }
 
 void DibBitsRecord(GdiCanvas& canvas, Record& r) {
@@ -260,7 +324,34 @@ bool PlayDrawRecord(GdiCanvas& canvas, Record& r) {
     case kExtTextOutA:
     case kExtTextOutW: TextRecord(canvas, r); break;
     case kBitBlt:
-    case kStretchBlt: BlitRecord(canvas, r); break;
+    case kStretchBlt:
+    case kAlphaBlend:
+    case kTransparentBlt: BlitRecord(canvas, r); break;
+    case kAngleArc: {
+      const QPointF centre = PointL(c);
+      const std::uint32_t radius = c.u32();
+      const float start = c.f32(), sweep = c.f32();
+      if (c.ok()) canvas.angleArc(centre, radius, start, sweep);
+      break;
+    }
+    case kPolyDraw:
+    case kPolyDraw16: {
+      c.skip(16);  // bounds
+      const std::uint32_t count = c.u32();
+      const std::vector<QPointF> points = Points(c, count, r.type == kPolyDraw16);
+      if (!c.ok() || !c.has(count)) {
+        c.skip(c.remaining() + 1);
+        break;
+      }
+      const auto types = c.bytes(count);
+      canvas.polyDraw(points, std::vector<std::uint8_t>(types.begin(), types.end()));
+      break;
+    }
+    case kSetArcDirection: {
+      const std::uint32_t direction = c.u32();
+      if (c.ok()) canvas.state().arc_clockwise = direction == 2;  // AD_CLOCKWISE
+      break;
+    }
     case kSetDiBitsToDevice:
     case kStretchDiBits: DibBitsRecord(canvas, r); break;
     default: return false;  // unknown records are skipped

@@ -403,7 +403,12 @@ QPainterPath GdiCanvas::arcPath(ArcKind kind, const QRectF& raw_box, QPointF sta
   };
   const double a0 = angle(start);
   double sweep = angle(end) - a0;
-  if (sweep <= 0) sweep += 360;  // GDI draws counter-clockwise from start to end; equal points: a full turn
+  // From start to end in the arc direction; equal points give a full turn.
+  if (state_.arc_clockwise) {
+    if (sweep >= 0) sweep -= 360;
+  } else if (sweep <= 0) {
+    sweep += 360;
+  }
   QPainterPath path;
   if (kind == ArcKind::Pie) {
     path.moveTo(c);
@@ -415,6 +420,51 @@ QPainterPath GdiCanvas::arcPath(ArcKind kind, const QRectF& raw_box, QPointF sta
     if (kind == ArcKind::Chord) path.closeSubpath();
   }
   return path;
+}
+
+void GdiCanvas::angleArc(QPointF centre, double radius, double start_degrees, double sweep_degrees) {
+  if (!std::isfinite(start_degrees) || !std::isfinite(sweep_degrees)) return;
+  // Turns beyond a full circle draw nothing new.
+  sweep_degrees = std::clamp(sweep_degrees, -360.0, 360.0);
+  start_degrees = std::fmod(start_degrees, 360.0);
+  const QRectF box(centre - QPointF(radius, radius), centre + QPointF(radius, radius));
+  QPainterPath path(state_.position);
+  QPainterPath arc;
+  arc.arcMoveTo(box, start_degrees);
+  path.lineTo(arc.currentPosition());
+  path.arcTo(box, start_degrees, sweep_degrees);
+  state_.position = path.currentPosition();
+  emitShape(path, false, true);
+}
+
+void GdiCanvas::polyDraw(const std::vector<QPointF>& points, const std::vector<std::uint8_t>& types) {
+  constexpr std::uint8_t kCloseFigure = 0x01, kLineTo = 0x02, kBezierTo = 0x04, kMoveTo = 0x06;
+  QPainterPath path(state_.position);
+  QPointF figure_start = state_.position;
+  for (std::size_t i = 0; i < points.size() && i < types.size(); ++i) {
+    const std::uint8_t type = types[i] & ~kCloseFigure;
+    bool close = types[i] & kCloseFigure;
+    if (type == kMoveTo) {
+      path.moveTo(points[i]);
+      figure_start = points[i];
+      continue;
+    }
+    if (type == kLineTo) {
+      path.lineTo(points[i]);
+    } else if (type == kBezierTo && i + 2 < points.size() && i + 2 < types.size()) {
+      path.cubicTo(points[i], points[i + 1], points[i + 2]);
+      close = types[i + 2] & kCloseFigure;
+      i += 2;
+    } else {
+      break;  // an unknown type or a curve without its three points ends the figures
+    }
+    if (close) {
+      path.lineTo(figure_start);
+      path.moveTo(figure_start);
+    }
+  }
+  state_.position = path.currentPosition();
+  emitShape(path, false, true);
 }
 
 void GdiCanvas::arc(ArcKind kind, const QRectF& box, QPointF start, QPointF end) {

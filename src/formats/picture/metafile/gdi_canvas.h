@@ -72,6 +72,12 @@ class GdiCanvas {
   void ellipse(const QRectF& box);
   enum class ArcKind { Arc, Chord, Pie, ArcTo };
   void arc(ArcKind kind, const QRectF& box, QPointF start, QPointF end);
+  // A line from the current position to the start of a circular arc, then the arc; angles in
+  // degrees, counter-clockwise from the x axis.
+  void angleArc(QPointF centre, double radius, double start_degrees, double sweep_degrees);
+  // Figures from the current position: each point moves to, lines to or (three at a time) curves
+  // to as its type byte says; a type may also close the figure.
+  void polyDraw(const std::vector<QPointF>& points, const std::vector<std::uint8_t>& types);
   void setPixel(QPointF p, QColor color);
   void fillDeviceRegion(const QPainterPath& device_region, const Brush& brush);
   void invertDeviceRegion(const QPainterPath& device_region);

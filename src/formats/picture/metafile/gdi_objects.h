@@ -77,6 +77,7 @@ struct DcState {
   int bk_mode = kOpaque;
   std::uint32_t text_align = 0;
   int poly_fill_mode = kAlternate;
+  bool arc_clockwise = false;  // arcs, chords and pies run counter-clockwise unless set
   int rop2 = kR2CopyPen;
   int map_mode = kMmText;
   QPointF window_org, window_ext{1, 1}, viewport_org, viewport_ext{1, 1};
