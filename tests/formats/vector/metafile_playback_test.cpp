@@ -80,6 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {12, 50, Rgb(0, 0, 255)}, {50, 88, Rgb(0, 160, 0)}, {50, 87, Rgb(0, 0, 255)},
                      {120, 20, Rgb(255, 0, 0)}, {170, 20, kWhite}, {170, 70, Rgb(255, 0, 0)}, {120, 70, kWhite},
                      {105, 50, kWhite}}},
+        // An old-style monochrome pattern brush (hand-made; libwmf draws nothing with it):
+        // stripes of four white (1 bits) and four black (0 bits) pixels, from the left edge.
+        FixtureCase{"wmf_pattern.wmf", 100, 100,
+                    {{1, 5, kWhite}, {5, 5, 0}, {9, 20, kWhite}, {15, 30, 0}, {60, 1, 0}, {70, 5, kWhite},
+                     {5, 40, kWhite}}},
         // Object indexes out of range, a full table and a short record that ends playback.
         FixtureCase{"wmf_bad_objects.wmf", 100, 100, {{50, 50, Rgb(0, 0, 255)}, {2, 2, Rgb(0, 0, 255)}}}),
     [](const ::testing::TestParamInfo<FixtureCase>& param_info) {

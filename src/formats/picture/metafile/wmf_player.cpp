@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <cmath>
+#include <cstring>
 
 #include "formats/metafile/byte_cursor.h"
 #include "formats/metafile/dib.h"
@@ -123,6 +124,31 @@ gdi::Region ReadRegion(Params& p) {
     p.c.skip(2);  // the count again
   }
   return region;
+}
+
+// The old pattern brush: a device-dependent bitmap, top row first. Monochrome patterns (the kind
+// writers store) draw their 0 bits black and their 1 bits white; other depths fall back to black.
+gdi::Brush ReadPatternBrush(Params& p) {
+  p.c.i16();  // type
+  const int width = p.c.i16(), height = p.c.i16(), width_bytes = p.c.i16();
+  const int planes = p.c.u8(), bits_pixel = p.c.u8();
+  p.c.skip(4 + 18);  // bits pointer, reserved
+  gdi::Brush brush;
+  brush.style = gdi::kBsSolid;
+  brush.color = Qt::black;
+  const bool usable = p.c.ok() && planes == 1 && bits_pixel == 1 && width > 0 && height > 0 && width <= 4096 &&
+                      height <= 4096 && width_bytes >= (width + 7) / 8 &&
+                      p.c.has(static_cast<std::size_t>(width_bytes) * static_cast<std::size_t>(height));
+  if (!usable) return brush;
+  QImage pattern(width, height, QImage::Format_Mono);
+  pattern.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+  for (int y = 0; y < height; ++y) {
+    const auto row = p.c.bytes(static_cast<std::size_t>(width_bytes));
+    std::memcpy(pattern.scanLine(y), row.data(), static_cast<std::size_t>((width + 7) / 8));
+  }
+  brush.style = gdi::kBsPattern;
+  brush.pattern = pattern.convertToFormat(QImage::Format_RGB32);
+  return brush;
 }
 
 const gdi::Region* RegionAt(const GdiCanvas& canvas, std::size_t index) {
@@ -340,7 +366,7 @@ void PlayRecord(GdiCanvas& canvas, std::uint16_t function, Params& p) {
       break;
     }
     case kCreatePalette:
-    case kCreatePatternBrush: canvas.createObjectInFreeSlot(gdi::OtherObject{}); break;
+    case kCreatePatternBrush: canvas.createObjectInFreeSlot(ReadPatternBrush(p)); break;
     case kCreateRegion: canvas.createObjectInFreeSlot(ReadRegion(p)); break;
     case kPatBlt: {
       const std::uint32_t rop = p.c.u32();

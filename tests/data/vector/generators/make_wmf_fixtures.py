@@ -131,8 +131,20 @@ regions = wmf([
     box(0x041B, 1000, 0, 2000, 1000),                              # red, seen only in the step
 ], 6, placeable=(0, 0, 2000, 1000, 960))
 
+# An old-style pattern brush: an 8 x 8 monochrome bitmap of vertical stripes, four pixels of 1
+# bits then four of 0 bits, filling a rectangle with a null pen.
+stripes = struct.pack("<hhhhBBI", 0, 8, 8, 2, 1, 1, 0) + bytes(18) + bytes([0xF0, 0]) * 8
+pattern = wmf([
+    rec(0x020B, 0, 0),
+    rec(0x020C, 100, 100),
+    pen(5, 0, 0, 0, 0),                 # object 0: null pen
+    rec(0x01F9, raw=stripes),           # object 1: the pattern brush
+    rec(0x012D, 0), rec(0x012D, 1),
+    box(0x041B, 0, 0, 64, 32),
+], 2, placeable=(0, 0, 100, 100, 96))
+
 for name, data in [("wmf_shapes.wmf", placeable), ("wmf_plain.wmf", plain),
                    ("wmf_truncated.wmf", truncated), ("wmf_bad_objects.wmf", bad_objects),
-                   ("wmf_regions.wmf", regions)]:
+                   ("wmf_regions.wmf", regions), ("wmf_pattern.wmf", pattern)]:
     with open(name, "wb") as f:
         f.write(data)
