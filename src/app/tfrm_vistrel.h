@@ -238,6 +238,8 @@ class TfrmVistrel : public QWidget {
   QString FoundTitle() const;
   void ShowPictureAtZoom(const QSize& size, bool stretched);
   void WheelStep(int delta, Qt::KeyboardModifiers modifiers);
+  QString ChooseCopyFolder();
+  void CopyIntoFolder(const QString& file, const QString& folder);
 
   ViewerServices services_;
   QStringList arguments_;

@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "app/extension_lists.h"
+#include "app/file_command_text.h"
 #include "app/tfrm_vistrel.h"
 #include "app/wallpaper_set.h"
 #include "formats/bmp.h"
@@ -28,16 +29,11 @@ const QString kSaveFilter = QStringLiteral(
     "Windows Bitmaps|*.bmp|JPEG Image|*.jpg;*.jpeg|WBMP Files|*.wbmp|Compuserve Graphic Interchange Format|*.gif");
 const QStringList kSaveTypeExtensions = {QStringLiteral(".bmp"), QStringLiteral(".jpg"), QStringLiteral(".wbmp"),
                                          QStringLiteral(".gif")};
-const QString kLineBreak = QStringLiteral("\n\r");
 
 int IndexIgnoringCase(const QStringList& list, const QString& name) {
   for (int i = 0; i < list.size(); ++i)
     if (list[i].compare(name, Qt::CaseInsensitive) == 0) return i;
   return -1;
-}
-
-QString WithTrailingSlash(const QString& folder) {
-  return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
 // Copies a file over any file of the target's name. The copy is written beside the target and
@@ -150,17 +146,26 @@ void TfrmVistrel::DeleteCurrentFile() {
   }
 }
 
+// The folder dialog starts where it was last closed with a choice; empty when cancelled.
+QString TfrmVistrel::ChooseCopyFolder() {
+  const QString folder = services_.prompter->chooseFolder(this, folder_dialog_folder_);
+  if (!folder.isEmpty()) folder_dialog_folder_ = folder;
+  return folder;
+}
+
+void TfrmVistrel::CopyIntoFolder(const QString& file, const QString& folder) {
+  const QString name = QFileInfo(file).fileName();
+  if (!CopyFileReplacing(file, WithTrailingSlash(folder) + name))
+    services_.prompter->showMessage(this, QStringLiteral("Unable to copy file") + kLineBreak + name);
+}
+
 void TfrmVistrel::CopyCurrentFile() {
   if (!LibraryFile.isEmpty()) {
     if (libraryCopy_) libraryCopy_();
     return;
   }
-  const QString folder = services_.prompter->chooseFolder(this, folder_dialog_folder_);
-  if (folder.isEmpty()) return;
-  folder_dialog_folder_ = folder;
-  const QString name = QFileInfo(CurrentFile).fileName();
-  if (!CopyFileReplacing(CurrentFile, WithTrailingSlash(folder) + name))
-    services_.prompter->showMessage(this, QStringLiteral("Unable to copy file") + kLineBreak + name);
+  const QString folder = ChooseCopyFolder();
+  if (!folder.isEmpty()) CopyIntoFolder(CurrentFile, folder);
 }
 
 void TfrmVistrel::CopyAllFiles() {
@@ -168,14 +173,9 @@ void TfrmVistrel::CopyAllFiles() {
     if (libraryCopyAll_) libraryCopyAll_();
     return;
   }
-  const QString folder = services_.prompter->chooseFolder(this, folder_dialog_folder_);
+  const QString folder = ChooseCopyFolder();
   if (folder.isEmpty()) return;
-  folder_dialog_folder_ = folder;
-  for (const QString& file : std::as_const(FileList)) {
-    const QString name = QFileInfo(file).fileName();
-    if (!CopyFileReplacing(file, WithTrailingSlash(folder) + name))
-      services_.prompter->showMessage(this, QStringLiteral("Unable to copy file") + kLineBreak + name);
-  }
+  for (const QString& file : std::as_const(FileList)) CopyIntoFolder(file, folder);
 }
 
 void TfrmVistrel::ShowFileProperties(const QString& name) {

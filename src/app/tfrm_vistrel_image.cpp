@@ -1,26 +1,13 @@
 // Vistrel - picture viewer and organiser.
 // The Image menu: flips, rotations, inversion and the Resize dialog.
-#include <QApplication>
 #include <exception>
 
 #include "app/tfrm_vistrel.h"
 #include "formats/picture/picture_transforms.h"
+#include "platform/busy_cursor.h"
 #include "tools/resize/resize_command.h"
 
 namespace vistrel {
-
-namespace {
-
-// Shows the busy cursor for the lifetime of the object, also when the command throws.
-class BusyCursor {
- public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
-
-}  // namespace
 
 void TfrmVistrel::wireImageCommands() {
   provide(QStringLiteral("Flip Horizontal"), [this] { mnuFlipHorizClick(0); });

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/extension_lists.h"
+#include "app/file_command_text.h"
 #include "app/library_entry.h"
 #include "app/tfrm_vistrel.h"
 #include "archive/comic/comic_archive.h"
@@ -18,12 +19,6 @@
 namespace vistrel {
 
 namespace {
-
-const QString kLineBreak = QStringLiteral("\n\r");
-
-QString WithSlash(const QString& folder) {
-  return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
 
 // The extension whose writer stores a picture in its own format; a picture some command turned
 // into a bitmap is stored as a Windows bitmap.
@@ -108,10 +103,9 @@ void TfrmVistrel::LibraryDelete() {
 }
 
 void TfrmVistrel::LibraryCopy(bool all) {
-  const QString chosen = services_.prompter->chooseFolder(this, folder_dialog_folder_);
+  const QString chosen = ChooseCopyFolder();
   if (chosen.isEmpty()) return;
-  folder_dialog_folder_ = chosen;
-  const QString folder = WithSlash(chosen);
+  const QString folder = WithTrailingSlash(chosen);
   try {
     if (comicMode()) {
       // Pages are written under their file names; folder members have none and are skipped.

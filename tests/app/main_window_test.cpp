@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 
 #include "app/fake_prompter.h"
+#include "app/filled_bitmap.h"
 #include "app/tfrm_vistrel.h"
 #include "formats/bmp.h"
 #include "formats/jpeg.h"
@@ -22,17 +23,6 @@
 
 namespace vistrel {
 namespace {
-
-Bitmap Filled(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  Bitmap bmp(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      bmp.row(y)[3 * x] = b;
-      bmp.row(y)[3 * x + 1] = g;
-      bmp.row(y)[3 * x + 2] = r;
-    }
-  return bmp;
-}
 
 void WriteJpeg(const std::string& path, int w, int h) { test::WriteBytes(path, EncodeJpeg(Filled(w, h, 200, 30, 30))); }
 void WriteBmpFile(const std::string& path, int w, int h) { test::WriteBytes(path, WriteBmp(Filled(w, h, 30, 200, 30))); }

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/fake_prompter.h"
+#include "app/filled_bitmap.h"
 #include "app/tfrm_vistrel.h"
 #include "formats/bmp.h"
 #include "platform/settings_store.h"
@@ -32,17 +33,6 @@ class RecordingRunner : public ProcessRunner {
     return {true, 0, {}};
   }
 };
-
-inline Bitmap Filled(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  Bitmap bmp(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      bmp.row(y)[3 * x] = b;
-      bmp.row(y)[3 * x + 1] = g;
-      bmp.row(y)[3 * x + 2] = r;
-    }
-  return bmp;
-}
 
 class ViewerCommandsTest : public ::testing::Test {
  protected:

@@ -1,7 +1,6 @@
 // Vistrel - picture viewer and organiser.
 #include "tools/resize/tfrm_resize.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,6 +25,7 @@
 
 #include "formats/transform/resample.h"
 #include "tools/resize/resize_messages.h"
+#include "platform/busy_cursor.h"
 #include "tools/resize/resize_prompts.h"
 #include "util/error.h"
 
@@ -63,14 +63,6 @@ QLineEdit* SizeEdit(QWidget* parent, const char* name) {
   edit->setObjectName(QString::fromLatin1(name));
   return edit;
 }
-
-class BusyCursor {
- public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 QString WithName(const char* format, const QString& name) { return QString::fromUtf8(format).replace("%s", name); }
 

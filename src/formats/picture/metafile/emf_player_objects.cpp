@@ -203,18 +203,9 @@ bool PlayObjectRecord(gdi::GdiCanvas& canvas, Record& r) {
       gdi::Brush brush = canvas.state().brush;
       if (r.type != kPaintRgn) {
         if (brush_index & kStockObjectFlag) {
-          // Stock objects have no table slot; select one briefly to look it up.
-          gdi::DcState& state = canvas.state();
-          const gdi::Brush saved_brush = state.brush;
-          const gdi::Pen saved_pen = state.pen;
-          const gdi::Font saved_font = state.font;
-          canvas.selectStockObject(brush_index & ~kStockObjectFlag);
-          brush = state.brush;
-          state.brush = saved_brush;
-          state.pen = saved_pen;
-          state.font = saved_font;
-        } else if (const gdi::Object* o = canvas.objectAt(brush_index); o && std::holds_alternative<gdi::Brush>(*o)) {
-          brush = std::get<gdi::Brush>(*o);
+          if (const auto stock = gdi::StockBrush(brush_index & ~kStockObjectFlag)) brush = *stock;
+        } else if (const gdi::Brush* own = canvas.brushAt(brush_index)) {
+          brush = *own;
         }
       }
       if (r.type == kFrameRgn) {

@@ -96,14 +96,24 @@ void GdiCanvas::selectObject(std::size_t index) {
   else if (const Font* font = std::get_if<Font>(&o)) state_.font = *font;
 }
 
-void GdiCanvas::selectStockObject(std::uint32_t stock) {
+std::optional<Brush> StockBrush(std::uint32_t stock) {
   switch (stock) {
-    case 0: state_.brush = Brush{kBsSolid, QColor(255, 255, 255), 0, {}}; break;
-    case 1: state_.brush = Brush{kBsSolid, QColor(192, 192, 192), 0, {}}; break;
-    case 2: state_.brush = Brush{kBsSolid, QColor(128, 128, 128), 0, {}}; break;
-    case 3: state_.brush = Brush{kBsSolid, QColor(64, 64, 64), 0, {}}; break;
-    case 4: state_.brush = Brush{kBsSolid, QColor(0, 0, 0), 0, {}}; break;
-    case 5: state_.brush = Brush{kBsNull, QColor(0, 0, 0), 0, {}}; break;
+    case 0: return Brush{kBsSolid, QColor(255, 255, 255), 0, {}};
+    case 1: return Brush{kBsSolid, QColor(192, 192, 192), 0, {}};
+    case 2: return Brush{kBsSolid, QColor(128, 128, 128), 0, {}};
+    case 3: return Brush{kBsSolid, QColor(64, 64, 64), 0, {}};
+    case 4: return Brush{kBsSolid, QColor(0, 0, 0), 0, {}};
+    case 5: return Brush{kBsNull, QColor(0, 0, 0), 0, {}};
+    default: return std::nullopt;
+  }
+}
+
+void GdiCanvas::selectStockObject(std::uint32_t stock) {
+  if (std::optional<Brush> brush = StockBrush(stock)) {
+    state_.brush = *brush;
+    return;
+  }
+  switch (stock) {
     case 6: state_.pen = Pen{kPsSolid, 0, QColor(255, 255, 255)}; break;
     case 7: state_.pen = Pen{kPsSolid, 0, QColor(0, 0, 0)}; break;
     case 8: state_.pen = Pen{kPsNull, 0, QColor(0, 0, 0)}; break;

@@ -24,6 +24,9 @@ struct CanvasSetup {
   std::size_t object_slots = 0;
 };
 
+// The stock brushes (WHITE_BRUSH to NULL_BRUSH); nothing for other stock objects.
+std::optional<Brush> StockBrush(std::uint32_t stock);
+
 // A device context played onto a QPainter: the state the records change, the object table and
 // the drawing operations shared by the WMF and EMF players. All coordinates are logical.
 class GdiCanvas {
@@ -43,6 +46,10 @@ class GdiCanvas {
   void selectStockObject(std::uint32_t stock);
   void deleteObject(std::size_t index);
   const Object* objectAt(std::size_t index) const { return index < objects_.size() ? &objects_[index] : nullptr; }
+  const Brush* brushAt(std::size_t index) const {
+    const Object* o = objectAt(index);
+    return o ? std::get_if<Brush>(o) : nullptr;
+  }
   std::size_t objectSlots() const { return objects_.size(); }
 
   void saveDc();

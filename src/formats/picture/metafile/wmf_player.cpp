@@ -161,6 +161,10 @@ QPainterPath DevicePath(const GdiCanvas& canvas, const QPainterPath& logical) {
   return canvas.logicalToDevice().map(logical);
 }
 
+QPainterPath DevicePath(const GdiCanvas& canvas, const gdi::Region& region) {
+  return DevicePath(canvas, gdi::RegionPath(region.rects));
+}
+
 // The fewest parameter bytes each drawing record needs; a shorter record is malformed.
 std::size_t MinParamBytes(std::uint16_t function) {
   switch (function) {
@@ -228,21 +232,20 @@ void PlayRecord(GdiCanvas& canvas, std::uint16_t function, Params& p) {
     case kSelectClipRegion: {
       // Selecting anything but a region (a null handle in the writer) removes the clip.
       const gdi::Region* region = RegionAt(canvas, p.c.u16());
-      canvas.setClipRegion(region ? std::optional(DevicePath(canvas, gdi::RegionPath(region->rects))) : std::nullopt,
-                           gdi::kRgnCopy);
+      canvas.setClipRegion(region ? std::optional(DevicePath(canvas, *region)) : std::nullopt, gdi::kRgnCopy);
       break;
     }
     case kFillRegion:
     case kFrameRegion: {
       const gdi::Region* region = RegionAt(canvas, p.c.u16());
-      const gdi::Object* brush = canvas.objectAt(p.c.u16());
-      if (!region || !brush || !std::holds_alternative<gdi::Brush>(*brush)) break;
+      const gdi::Brush* brush = canvas.brushAt(p.c.u16());
+      if (!region || !brush) break;
       if (function == kFillRegion) {
-        canvas.fillDeviceRegion(DevicePath(canvas, gdi::RegionPath(region->rects)), std::get<gdi::Brush>(*brush));
+        canvas.fillDeviceRegion(DevicePath(canvas, *region), *brush);
       } else {
         const int height = p.c.i16(), width = p.c.i16();
         canvas.fillDeviceRegion(DevicePath(canvas, gdi::RegionFramePath(region->rects, std::abs(width), std::abs(height))),
-                                std::get<gdi::Brush>(*brush));
+                                *brush);
       }
       break;
     }
@@ -250,7 +253,7 @@ void PlayRecord(GdiCanvas& canvas, std::uint16_t function, Params& p) {
     case kInvertRegion: {
       const gdi::Region* region = RegionAt(canvas, p.c.u16());
       if (!region) break;
-      const QPainterPath device = DevicePath(canvas, gdi::RegionPath(region->rects));
+      const QPainterPath device = DevicePath(canvas, *region);
       if (function == kPaintRegion) canvas.fillDeviceRegion(device, canvas.state().brush);
       else canvas.invertDeviceRegion(device);
       break;
@@ -326,7 +329,7 @@ void PlayRecord(GdiCanvas& canvas, std::uint16_t function, Params& p) {
       // Selecting a region sets the clip, as SelectClipRgn does.
       const std::uint16_t index = p.c.u16();
       if (const gdi::Region* region = RegionAt(canvas, index))
-        canvas.setClipRegion(DevicePath(canvas, gdi::RegionPath(region->rects)), gdi::kRgnCopy);
+        canvas.setClipRegion(DevicePath(canvas, *region), gdi::kRgnCopy);
       else
         canvas.selectObject(index);
       break;
