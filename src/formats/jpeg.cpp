@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 // clang-format on
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <string>
@@ -73,7 +74,21 @@ void Guarded(ErrorManager& err, Body&& body) {
 
 }  // namespace
 
-Bitmap DecodeJpeg(std::span<const std::uint8_t> data) {
+namespace {
+
+// Picks the smallest scale numerator over 8 whose output still covers the wanted size.
+void ChooseScale(jpeg_decompress_struct& info, int min_width, int min_height) {
+  for (unsigned num = 1; num <= 8; ++num) {
+    info.scale_num = num;
+    info.scale_denom = 8;
+    jpeg_calc_output_dimensions(&info);
+    if (info.output_width >= static_cast<JDIMENSION>(std::max(min_width, 1)) &&
+        info.output_height >= static_cast<JDIMENSION>(std::max(min_height, 1)))
+      return;
+  }
+}
+
+Bitmap Decode(std::span<const std::uint8_t> data, int min_width, int min_height) {
   Decompressor d;
   Bitmap bitmap;
   std::vector<std::uint8_t> cmyk_row;
@@ -85,7 +100,10 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> data) {
     cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
     d.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     d.info.dct_method = JDCT_ISLOW;
-    jpeg_calc_output_dimensions(&d.info);
+    if (min_width > 0 || min_height > 0)
+      ChooseScale(d.info, min_width, min_height);
+    else
+      jpeg_calc_output_dimensions(&d.info);
   });
   // Checked against the pixel limit before anything is allocated.
   bitmap.reset(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height), PixelFormat::k24);
@@ -103,6 +121,14 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> data) {
     jpeg_finish_decompress(&d.info);
   });
   return bitmap;
+}
+
+}  // namespace
+
+Bitmap DecodeJpeg(std::span<const std::uint8_t> data) { return Decode(data, 0, 0); }
+
+Bitmap DecodeJpegScaled(std::span<const std::uint8_t> data, int min_width, int min_height) {
+  return Decode(data, std::max(min_width, 1), std::max(min_height, 1));
 }
 
 std::vector<std::uint8_t> EncodeJpeg(const Bitmap& source, int quality) {

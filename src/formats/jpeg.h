@@ -12,6 +12,11 @@ namespace vistrel {
 // Decodes a JPEG file at full size into a 24-bit bitmap (grey and CMYK files are converted).
 Bitmap DecodeJpeg(std::span<const std::uint8_t> data);
 
+// Decodes a JPEG file at the smallest of libjpeg's DCT scales (1/8, 2/8, ... 8/8) whose output is
+// still at least min_width x min_height, or at full size when no smaller scale reaches it. Much
+// cheaper than a full decode when the picture is to be shown or stored far smaller anyway.
+Bitmap DecodeJpegScaled(std::span<const std::uint8_t> data, int min_width, int min_height);
+
 // Encodes a bitmap as baseline colour JPEG.
 std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality = 90);
 
