@@ -36,7 +36,8 @@ class DesktopIntegration {
   void setDefaultApplication(const QStringList& mime_types, const QString& desktop_id) const;
 
   // True when a mimeapps.list of the lookup chain (the user's and the system's settings and data
-  // folders, desktop-specific lists first) names a default application for the type.
+  // folders; in each, the running desktop's own list before the common one) names a default
+  // application for the type.
   bool hasDefaultApplication(const QString& mime_type) const;
 
   // True when a MIME database of the system data folders (the user's own left out) has the glob
