@@ -53,10 +53,10 @@ std::string NativePath(const QString& path) { return QFile::encodeName(path).toS
 // Makes a folder with its parents; a missing base folder is made private to the user.
 void MakeFolder(const QString& base, const QString& folder) {
   if (!QFileInfo::exists(base)) {
-    if (!QDir().mkpath(base)) Fail(QString::fromUtf8(msg::kDesktopFileNotWritten).arg(base, "it could not be made"));
+    if (!QDir().mkpath(base)) Fail(QString::fromUtf8(msg::kFolderNotMade).arg(base));
     QFile::setPermissions(base, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
-  if (!QDir().mkpath(folder)) Fail(QString::fromUtf8(msg::kDesktopFileNotWritten).arg(folder, "it could not be made"));
+  if (!QDir().mkpath(folder)) Fail(QString::fromUtf8(msg::kFolderNotMade).arg(folder));
 }
 
 // The real file behind a path: mimeapps.list may be a link into a folder of the user's own

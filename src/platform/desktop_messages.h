@@ -16,6 +16,6 @@ inline constexpr const char* kMimeAppsUnreadable =
 inline constexpr const char* kMimeAppsChanged =
     "The list of default applications \"%1\" was changed by another program while it was being updated. "
     "Nothing was written; please try again.";
-inline constexpr const char* kDesktopFileNotWritten = "The file \"%1\" could not be written (%2).";
+inline constexpr const char* kFolderNotMade = "The folder \"%1\" could not be made.";
 
 }  // namespace vistrel::msg

@@ -81,6 +81,16 @@ TEST_F(DesktopIntegrationTest, DataFilesStayBelowTheDataFolder) {
   for (const char* bad : {"../escape", "/etc/passwd", "a/../../b", "a//b", ""})
     EXPECT_THROW(desktop.writeDataFile(QString::fromLatin1(bad), "x"), Error) << bad;
   EXPECT_FALSE(QFileInfo::exists(sandbox.path("home/.local/escape")));
+
+  // A file where a folder must go.
+  Write(sandbox.path("home/.local/share/mime"), "not a folder");
+  try {
+    desktop.writeDataFile(QStringLiteral("mime/packages/vistrel.xml"), "x");
+    FAIL() << "wrote below a file";
+  } catch (const Error& e) {
+    EXPECT_EQ(QString::fromUtf8(e.what()),
+              QString::fromUtf8(msg::kFolderNotMade).arg(sandbox.path("home/.local/share/mime/packages")));
+  }
 }
 
 TEST_F(DesktopIntegrationTest, SettingADefaultKeepsEveryOtherLine) {
