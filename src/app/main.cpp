@@ -12,6 +12,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // The application title; no display name, which Qt would append to every window title.
   QApplication::setApplicationName(QStringLiteral("Vistrel"));
+  // Ties the windows to the desktop entry that file associations install (its name and icon).
+  QGuiApplication::setDesktopFileName(QStringLiteral("vistrel"));
 
   vistrel::IniSettingsStore settings(vistrel::IniSettingsStore::defaultRootFolder());
   vistrel::QtPrompter prompter;

@@ -86,6 +86,7 @@ class TfrmVistrel : public QWidget {
   void PasteFromClipbaord1Click();
   void Print1Click();
   void BackgroundColor1Click();
+  void mnuAssociationsClick();
 
   // File list and navigation.
   void ScanFolder(const QString& folder);

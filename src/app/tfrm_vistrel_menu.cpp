@@ -114,7 +114,7 @@ void TfrmVistrel::buildMenu() {
   addItem(options, QStringLiteral("&Show Speed"), K(), nullptr);
   addItem(options, QStringLiteral("&Background Color"), K(), &TfrmVistrel::BackgroundColor1Click);
   options->addSeparator();
-  addItem(options, QStringLiteral("&Associations"), K(), nullptr);
+  addItem(options, QStringLiteral("&Associations"), K(), &TfrmVistrel::mnuAssociationsClick);
 
   QMenu* wallpaper = ui_.wallpaperMenu = new QMenu(this);
   connect(wallpaper, &QMenu::aboutToShow, this, &TfrmVistrel::HideListPanels);

@@ -32,6 +32,12 @@ const Command kCommands[] = {
              "      ilib delete LIB NAMES...       remove the first entry of each NAME\n"
              "      [--level none|fastest|default|maximum]  compression of the changes (default maximum)",
      vistrel::cli::RunIlib},
+    {"assoc", "assoc (list|unused|register) ...  the file associations of the viewer\n"
+              "      assoc list                      extension, MIME type, class, Open command, used|unused (tabs)\n"
+              "      assoc unused                    the extensions that \"Select Unused\" checks\n"
+              "      assoc register [--program PATH] [EXT...]  make the viewer (default: vistrel beside this\n"
+              "                                      program or on the search path) open EXT, as the dialog's OK does",
+     vistrel::cli::RunAssoc},
 };
 
 void PrintHelp(std::FILE* out) {

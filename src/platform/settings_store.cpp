@@ -10,15 +10,20 @@ namespace vistrel {
 
 namespace {
 
-QString GroupName(const QString& section) {
-  // QSettings keeps top-level keys in a group it calls "General"; values stored in the key
-  // itself go there.
-  return section.isEmpty() ? QString() : section;
-}
+// The name under which a key's default (unnamed) value is kept, as in exported registry files.
+const QString kDefaultValueName = QStringLiteral("@");
 
 QString FullName(const QString& section, const QString& name) {
-  const QString group = GroupName(section);
-  return group.isEmpty() ? name : group + QLatin1Char('/') + name;
+  // QSettings keeps top-level keys in a group it calls "General"; values stored in the key
+  // itself go there.
+  const QString stored = name.isEmpty() ? kDefaultValueName : name;
+  return section.isEmpty() ? stored : section + QLatin1Char('/') + stored;
+}
+
+QString FoldedPath(const QStringList& parts, qsizetype count) {
+  QString folded;
+  for (qsizetype i = 0; i < count; ++i) folded += QLatin1Char('/') + parts[i].toCaseFolded();
+  return folded;
 }
 
 }  // namespace
@@ -41,21 +46,53 @@ QString IniSettingsStore::defaultRootFolder() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/vistrel");
 }
 
-QString IniSettingsStore::fileForKey(const QString& key) const {
+QStringList IniSettingsStore::keyParts(const QString& key) {
   QString relative = key;
   relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  while (relative.endsWith(QLatin1Char('/'))) relative.chop(1);
-  // Keep key names from walking out of the root folder.
   QStringList parts;
   for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts))
     if (part != QLatin1String(".") && part != QLatin1String("..")) parts << part;
-  return root_ + QLatin1Char('/') + parts.join(QLatin1Char('/')) + QStringLiteral(".ini");
+  return parts;
+}
+
+QString IniSettingsStore::resolvePart(const QString& folder, const QString& folded_prefix, const QString& part) const {
+  // A spelling this store already chose for the same key path wins: it may not be on disk yet.
+  if (const auto known = folders_.constFind(folded_prefix); known != folders_.constEnd())
+    return QFileInfo(*known).fileName();
+  if (const auto file = files_.constFind(folded_prefix); file != files_.constEnd())
+    return QFileInfo((*file)->settings.fileName()).completeBaseName();
+  // Then a folder or key file on disk; an exact match before one that differs in case.
+  const QStringList entries =
+      QDir(folder).entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+  QString match;
+  for (const QString& entry : entries) {
+    const bool file = entry.endsWith(QLatin1String(".ini")) && QFileInfo(folder + QLatin1Char('/') + entry).isFile();
+    const QString name = file ? entry.chopped(4) : entry;
+    if (name == part) return part;
+    if (match.isEmpty() && name.compare(part, Qt::CaseInsensitive) == 0) match = name;
+  }
+  return match.isEmpty() ? part : match;
+}
+
+QString IniSettingsStore::fileForKey(const QString& key) const {
+  const QStringList parts = keyParts(key);
+  if (const auto it = files_.constFind(FoldedPath(parts, parts.size())); it != files_.constEnd())
+    return (*it)->settings.fileName();
+  QString folder = root_;
+  for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+    const QString prefix = FoldedPath(parts, i + 1);
+    folder += QLatin1Char('/') + resolvePart(folder, prefix, parts[i]);
+    folders_.insert(prefix, folder);
+  }
+  const QString name = parts.isEmpty() ? QString() : resolvePart(folder, FoldedPath(parts, parts.size()), parts.last());
+  return folder + QLatin1Char('/') + name + QStringLiteral(".ini");
 }
 
 IniSettingsStore::KeyFile& IniSettingsStore::keyFile(const QString& key) const {
-  const QString path = fileForKey(key);
-  auto it = files_.find(path);
-  if (it == files_.end()) it = files_.insert(path, std::make_shared<KeyFile>(path));
+  const QStringList parts = keyParts(key);
+  const QString folded = FoldedPath(parts, parts.size());
+  auto it = files_.find(folded);
+  if (it == files_.end()) it = files_.insert(folded, std::make_shared<KeyFile>(fileForKey(key)));
   return **it;
 }
 
@@ -87,14 +124,24 @@ bool IniSettingsStore::sync() {
   return ok;
 }
 
+namespace {
+
+QString MemoryName(const QString& key, const QString& section, const QString& name) {
+  QString folded = key.toCaseFolded();
+  folded.replace(QLatin1Char('/'), QLatin1Char('\\'));
+  return folded + QLatin1Char('|') + section + QLatin1Char('|') + name;
+}
+
+}  // namespace
+
 std::optional<QString> MemorySettingsStore::value(const QString& key, const QString& section, const QString& name) const {
-  const auto it = values_.find(key + QLatin1Char('|') + section + QLatin1Char('|') + name);
+  const auto it = values_.find(MemoryName(key, section, name));
   if (it == values_.end()) return std::nullopt;
   return *it;
 }
 
 void MemorySettingsStore::setValue(const QString& key, const QString& section, const QString& name, const QString& value) {
-  values_.insert(key + QLatin1Char('|') + section + QLatin1Char('|') + name, value);
+  values_.insert(MemoryName(key, section, name), value);
   ++writes_;
 }
 

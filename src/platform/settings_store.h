@@ -11,7 +11,9 @@ namespace vistrel {
 
 // Named values under a key path and a section, standing in for the current user's registry
 // ("Software\Tamberlyn\Vistrel", section "Main"). An empty section means values stored in the
-// key itself ("Control Panel\Desktop").
+// key itself ("Control Panel\Desktop"); an empty name means the key's unnamed default value.
+// Key paths are compared without regard to letter case, as registry keys are; the spelling a key
+// was first stored with is kept.
 class SettingsStore {
  public:
   virtual ~SettingsStore() = default;
@@ -22,8 +24,10 @@ class SettingsStore {
 };
 
 // One INI file per key under a root folder: "Software\Tamberlyn\Vistrel" becomes
-// <root>/Software/Tamberlyn/Vistrel.ini with one group per section. A missing, unreadable or
-// malformed file reads as empty, so every value falls back to its default.
+// <root>/Software/Tamberlyn/Vistrel.ini with one group per section, and a key's default value is
+// stored under the name "@". A missing, unreadable or malformed file reads as empty, so every
+// value falls back to its default. A key path given in another letter case finds the folders and
+// file already on disk (or already used by this store).
 class IniSettingsStore : public SettingsStore {
  public:
   explicit IniSettingsStore(QString root_folder);
@@ -41,12 +45,18 @@ class IniSettingsStore : public SettingsStore {
  private:
   struct KeyFile;
   KeyFile& keyFile(const QString& key) const;
+  // The key's components with "." and ".." left out, so no key walks out of the root folder.
+  static QStringList keyParts(const QString& key);
+  // The on-disk name of one component under `folder`, matched without regard to case.
+  QString resolvePart(const QString& folder, const QString& folded_prefix, const QString& part) const;
 
   QString root_;
-  mutable QMap<QString, std::shared_ptr<KeyFile>> files_;
+  mutable QMap<QString, std::shared_ptr<KeyFile>> files_;  // by case-folded key path
+  mutable QMap<QString, QString> folders_;                 // case-folded key prefix -> folder on disk
 };
 
 // Values kept in memory only, for tests and for runs that must not touch the user's settings.
+// Key paths compare without regard to case, as in the INI store.
 class MemorySettingsStore : public SettingsStore {
  public:
   std::optional<QString> value(const QString& key, const QString& section, const QString& name) const override;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vistrel {
@@ -21,5 +22,8 @@ void SplitByChar(std::vector<std::string>& parts, const std::string& text, char 
 
 // Replaces each of * / \ ? < > : " | by an underscore.
 std::string SafeFileName(const std::string& text);
+
+// True for well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view text);
 
 }  // namespace vistrel
