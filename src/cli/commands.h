@@ -20,6 +20,7 @@ int RunDicom(const Args& args);
 int RunTransform(const Args& args);
 int RunResize(const Args& args);
 int RunIlib(const Args& args);
+int RunThumbs(const Args& args);
 
 void PrintError(const std::string& subject, const std::string& message);
 

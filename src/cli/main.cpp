@@ -32,6 +32,11 @@ const Command kCommands[] = {
              "      ilib delete LIB NAMES...       remove the first entry of each NAME\n"
              "      [--level none|fastest|default|maximum]  compression of the changes (default maximum)",
      vistrel::cli::RunIlib},
+    {"thumbs", "thumbs --out DIR [--prefix P] [--style 0..11] [--type jpg|gif|bmp] [--width W] [--height H]\n"
+               "      [--exact] [--color 0xBBGGRR] [--threads N] FILES...\n"
+               "      one decorated thumbnail per file into DIR, named P + name + type extension (defaults:\n"
+               "      prefix tn_, style 4, JPEG, 150x150 fitted, colour black as 0x00BBGGRR, one thread per processor)",
+     vistrel::cli::RunThumbs},
 };
 
 void PrintHelp(std::FILE* out) {

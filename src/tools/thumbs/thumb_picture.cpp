@@ -73,11 +73,14 @@ ThumbPicture ThumbPicture::Load(const std::string& path, const PictureFormatEntr
   if (!entry || !entry->loader) throw Error(ErrorCode::UnknownFormat, "Unknown picture file extension ." + ExtensionOf(path));
   std::vector<std::uint8_t> bytes = ReadFileBytes(path);
   if (entry->kind == GraphicKind::Jpeg && !full_jpeg) {
-    // Only the thumbnail's pixels are needed: libjpeg's DCT scaling skips most of the work.
+    // Only the thumbnail's pixels are needed: libjpeg's DCT scaling skips most of the work. The
+    // decode covers twice the thumbnail, so that the area averaging after it has whole blocks to
+    // average; a decode just covering the thumbnail is shrunk by a sliver and drifts by up to half
+    // a block from what the full decode gives.
     const JpegSize size = ReadJpegSize(bytes);
     if (size.width <= 0 || size.height <= 0) throw Error(ErrorCode::Corrupt, msg::kPictureHasNoSize);
     const ThumbSize want = wanted(size.width, size.height);
-    Bitmap pixels = DecodeJpegScaled(bytes, want.width, want.height);
+    Bitmap pixels = DecodeJpegScaled(bytes, 2 * want.width, 2 * want.height);
     return ThumbPicture(std::make_unique<RasterGraphic>(GraphicKind::Jpeg, std::move(pixels)), size.width, size.height);
   }
   std::unique_ptr<Graphic> graphic = entry->loader(std::move(bytes));
@@ -114,12 +117,13 @@ void ThumbPicture::drawInto(Bitmap& target, const ThumbRect& rect) {
 }
 
 Bitmap ThumbPicture::fitted(int box_width, int box_height) {
-  const long double scale = std::min(static_cast<long double>(box_width) / width_,
-                                     static_cast<long double>(box_height) / height_);
-  const int w = std::clamp(static_cast<int>(width_ * scale), 1, std::max(box_width, 1));
-  const int h = std::clamp(static_cast<int>(height_ * scale), 1, std::max(box_height, 1));
-  Bitmap preview(w, h, PixelFormat::k24);
-  drawInto(preview, {0, 0, w, h});
+  // The limiting side fills the box; the other follows the aspect ratio, in whole numbers.
+  const long long w = width_, h = height_, bw = std::max(box_width, 1), bh = std::max(box_height, 1);
+  const bool width_limits = bw * h <= bh * w;
+  const int fw = static_cast<int>(std::max(1LL, width_limits ? bw : w * bh / h));
+  const int fh = static_cast<int>(std::max(1LL, width_limits ? h * bw / w : bh));
+  Bitmap preview(fw, fh, PixelFormat::k24);
+  drawInto(preview, {0, 0, fw, fh});
   return preview;
 }
 
