@@ -27,6 +27,9 @@ class TZLBArchive;
 namespace vistrel::resize {
 class ResizePrompts;
 }
+namespace vistrel::thumbs {
+class ThumbsPrompts;
+}
 
 namespace vistrel {
 
@@ -50,6 +53,7 @@ struct ViewerServices {
   QString program_folder;                             // where the companion program is looked for
   std::function<bool(const QString&)> open_document;  // the shell's open verb
   resize::ResizePrompts* resize_prompts = nullptr;    // the Resize dialog's boxes; null: the real ones
+  thumbs::ThumbsPrompts* thumbs_prompts = nullptr;    // the thumbnail dialog's boxes; null: the real ones
 };
 
 // The main window: one picture at a time from the file list.
@@ -106,6 +110,9 @@ class TfrmVistrel : public QWidget {
   void Rotate901Click(int angle);
   void Invert1Click();
   void mnuResizeClick();
+
+  // The Tools menu.
+  void CreateThumbnails1Click();
 
   // Library mode: image libraries and comic archives.
   void EnterLibrary(const QString& name);
@@ -227,6 +234,7 @@ class TfrmVistrel : public QWidget {
   void wireImageCommands();
   void wireLibraryCommands();
   void wireLibraryFileCommands();
+  void wireThumbsCommands();
   bool RefuseReadOnlyComic();
   void setLibraryCloseVisible(bool visible);
   bool BeginEntryDisplay();

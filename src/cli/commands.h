@@ -21,6 +21,7 @@ int RunTransform(const Args& args);
 int RunResize(const Args& args);
 int RunIlib(const Args& args);
 int RunAssoc(const Args& args);
+int RunThumbs(const Args& args);
 
 void PrintError(const std::string& subject, const std::string& message);
 

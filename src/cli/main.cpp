@@ -38,6 +38,11 @@ const Command kCommands[] = {
               "      assoc register [--program PATH] [EXT...]  make the viewer (default: vistrel beside this\n"
               "                                      program or on the search path) open EXT, as the dialog's OK does",
      vistrel::cli::RunAssoc},
+    {"thumbs", "thumbs --out DIR [--prefix P] [--style 0..11] [--type jpg|gif|bmp] [--width W] [--height H]\n"
+               "      [--exact] [--color 0xBBGGRR] [--threads N] FILES...\n"
+               "      one decorated thumbnail per file into DIR, named P + name + type extension (defaults:\n"
+               "      prefix tn_, style 4, JPEG, 150x150 fitted, colour black as 0x00BBGGRR, one thread per processor)",
+     vistrel::cli::RunThumbs},
 };
 
 void PrintHelp(std::FILE* out) {

@@ -131,6 +131,16 @@ Bitmap DecodeJpegScaled(std::span<const std::uint8_t> data, int min_width, int m
   return Decode(data, std::max(min_width, 1), std::max(min_height, 1));
 }
 
+JpegSize ReadJpegSize(std::span<const std::uint8_t> data) {
+  Decompressor d;
+  Guarded(d.err, [&] {
+    jpeg_create_decompress(&d.info);
+    jpeg_mem_src(&d.info, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&d.info, TRUE);
+  });
+  return {static_cast<int>(d.info.image_width), static_cast<int>(d.info.image_height)};
+}
+
 std::vector<std::uint8_t> EncodeJpeg(const Bitmap& source, int quality) {
   if (source.empty()) throw Error(ErrorCode::InvalidArgument, "Cannot encode an empty picture as JPEG");
   const Bitmap rgb = source.format() == PixelFormat::k24 ? Bitmap() : source.toRgb24();

@@ -44,6 +44,18 @@ TEST(JpegScaledDecode, PicksTheSmallestScaleThatCoversTheSizeAndDecodesAsDjpeg) 
   EXPECT_EQ(DecodeJpegScaled(file, 640, 480), DecodeJpeg(file)) << "full scale is the plain decode";
 }
 
+TEST(JpegSize, ReadFromTheHeaderAlone) {
+  std::vector<std::uint8_t> file = EncodeJpeg(Smooth(640, 480));
+  const JpegSize size = ReadJpegSize(file);
+  EXPECT_EQ(size.width, 640);
+  EXPECT_EQ(size.height, 480);
+  file.resize(file.size() / 2);  // the header is intact, the scan is not
+  EXPECT_EQ(ReadJpegSize(file).width, 640);
+  file.resize(20);
+  EXPECT_ANY_THROW(ReadJpegSize(file));
+  EXPECT_ANY_THROW(ReadJpegSize({}));
+}
+
 TEST(JpegScaledDecode, DamagedDataFailsAsThePlainDecodeDoes) {
   std::vector<std::uint8_t> file = EncodeJpeg(Smooth(64, 48));
   file.resize(20);
