@@ -39,10 +39,15 @@ const PictureFormatEntry* PictureFormatRegistry::find(const std::string& extensi
 }
 
 void RegisterPictureFormat(const std::string& extension, const std::string& description, GraphicKind kind) {
-  PictureFormatRegistry::global().add({extension, description, kind, LoaderForKind(kind)});
+  PictureFormatRegistry& registry = PictureFormatRegistry::global();
+  // Registering the row that already wins changes nothing; a dialog that registers its rows each
+  // time it opens must not grow the table.
+  const PictureFormatEntry* current = registry.find(extension);
+  if (current && current->description == description && current->kind == kind) return;
+  registry.add({extension, description, kind, LoaderForKind(kind)});
 }
 
-void RegisterMainWindowFormats() {
+void RegisterCommonPictureFormats() {
   RegisterPictureFormat("WMF", "WMF image", GraphicKind::Metafile);
   RegisterPictureFormat("EMF", "EMF image", GraphicKind::Metafile);
   RegisterPictureFormat("png", "PNG image", GraphicKind::Png);
@@ -55,6 +60,10 @@ void RegisterMainWindowFormats() {
   RegisterPictureFormat("GIF", "GIF image", GraphicKind::Gif);
   RegisterPictureFormat("MNG", "MNG image", GraphicKind::Png);
   RegisterPictureFormat("JNG", "JNG image", GraphicKind::Png);
+}
+
+void RegisterMainWindowFormats() {
+  RegisterCommonPictureFormats();
   RegisterPictureFormat("DXF", "DXF image", GraphicKind::Dxf);
 }
 

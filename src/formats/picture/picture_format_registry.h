@@ -43,13 +43,17 @@ class PictureFormatRegistry {
 // The loader that decodes files of a picture kind.
 GraphicLoader LoaderForKind(GraphicKind kind);
 
-// Appends a row to the global registry with the loader of the kind.
+// Appends a row to the global registry with the loader of the kind, unless that row is already
+// the one an extension finds.
 void RegisterPictureFormat(const std::string& extension, const std::string& description, GraphicKind kind);
 
 // The codecs' own registrations (bmp, rle, ico, wmf, emf, jpe, jfif, ...), made once at start-up
 // before the main window adds its rows.
 void RegisterCodecFormats(PictureFormatRegistry& registry);
-// The thirteen rows the main window registers when it is created.
+// The rows the main window and the thumbnail dialog both register when they are created (WMF,
+// EMF, PNG, TGA, DIB, JPG, JPEG, WBMP, GIF, MNG, JNG).
+void RegisterCommonPictureFormats();
+// The main window's rows: the common ones and DXF.
 void RegisterMainWindowFormats();
 
 // Loads a file through the registry by the text after its last dot. On any failure the picture

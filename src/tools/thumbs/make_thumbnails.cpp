@@ -10,20 +10,7 @@
 
 namespace vistrel::thumbs {
 
-void RegisterThumbsFormats() {
-  RegisterPictureFormat("WMF", "WMF image", GraphicKind::Metafile);
-  RegisterPictureFormat("EMF", "EMF image", GraphicKind::Metafile);
-  RegisterPictureFormat("png", "PNG image", GraphicKind::Png);
-  RegisterPictureFormat("tga", "Targa image", GraphicKind::Targa);
-  RegisterPictureFormat("png", "PNG image", GraphicKind::Png);
-  RegisterPictureFormat("DIB", "DIB image", GraphicKind::Dib);
-  RegisterPictureFormat("JPG", "JPEG image", GraphicKind::Jpeg);
-  RegisterPictureFormat("JPEG", "JPEG image", GraphicKind::Jpeg);
-  RegisterPictureFormat("WBMP", "WBMP image", GraphicKind::Wbmp);
-  RegisterPictureFormat("GIF", "GIF image", GraphicKind::Gif);
-  RegisterPictureFormat("MNG", "MNG image", GraphicKind::Png);
-  RegisterPictureFormat("JNG", "JNG image", GraphicKind::Png);
-}
+void RegisterThumbsFormats() { RegisterCommonPictureFormats(); }
 
 PreparedThumb PrepareThumbnail(const TOptRec& options, const std::string& path, const PictureFormatEntry* entry,
                                const RunSettings& settings) {

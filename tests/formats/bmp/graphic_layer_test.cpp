@@ -44,6 +44,18 @@ TEST(BitmapFamilyGraphics, EachExtensionLoadsAsItsKind) {
   }
 }
 
+TEST(BitmapFamilyGraphics, RegisteringTheWinningRowsAgainLeavesTheTableAsItWas) {
+  RegisterMainWindowFormats();
+  const std::size_t rows = PictureFormatRegistry::global().entries().size();
+  RegisterMainWindowFormats();
+  RegisterCommonPictureFormats();
+  EXPECT_EQ(PictureFormatRegistry::global().entries().size(), rows);
+  RegisterPictureFormat("tga", "Other image", GraphicKind::Targa);
+  EXPECT_EQ(PictureFormatRegistry::global().find("TGA")->description, "Other image") << "a different row still wins";
+  RegisterPictureFormat("tga", "Targa image", GraphicKind::Targa);
+  EXPECT_EQ(PictureFormatRegistry::global().find("tga")->description, "Targa image");
+}
+
 TEST(BitmapFamilyGraphics, IconDrawsWithItsMask) {
   const IconImage icon = ReadIco(test::ReadBytes(DataPath("bmp/ico_8bit.ico")));
   const IconGraphic graphic(icon);
