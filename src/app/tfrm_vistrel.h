@@ -106,6 +106,10 @@ class TfrmVistrel : public QWidget {
   void Invert1Click();
   void mnuResizeClick();
 
+  // The Tools menu: image collections and search.
+  void ImageCollectionTool1Click();
+  void mnuSearchClick();
+
   // Library mode: image libraries and comic archives.
   void EnterLibrary(const QString& name);
   void ShowLibraryEntry(int n);
@@ -259,6 +263,7 @@ class TfrmVistrel : public QWidget {
   void wireSlideShow();
   void wireMarks();
   void wireFileCommands();
+  void wireCollectAndSearch();
   int show_ms_per_second_ = 1000;
   int save_type_index_ = 0;
   FileCommandServices file_services_;

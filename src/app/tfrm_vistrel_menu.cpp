@@ -143,6 +143,7 @@ void TfrmVistrel::wireCommands() {
   wireSlideShow();
   wireMarks();
   wireFileCommands();
+  wireCollectAndSearch();
 }
 
 void TfrmVistrel::buildToolbar() {

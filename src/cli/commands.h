@@ -20,6 +20,8 @@ int RunDicom(const Args& args);
 int RunTransform(const Args& args);
 int RunResize(const Args& args);
 int RunIlib(const Args& args);
+int RunCollect(const Args& args);
+int RunSearch(const Args& args);
 
 void PrintError(const std::string& subject, const std::string& message);
 
