@@ -21,6 +21,7 @@ constexpr std::size_t kPiece = 256 * 1024;
 // libdeflate's CRC-32 (folding with carry-less multiplication) gives the table method's
 // results many times faster; it presets and complements, so undo both around it.
 std::uint32_t Crc32Update(std::uint32_t reg, const void* buffer, std::size_t length) {
+  if (length == 0) return reg;  // libdeflate answers a null buffer with its initial value
   return ~libdeflate_crc32(~reg, buffer, length);
 }
 
