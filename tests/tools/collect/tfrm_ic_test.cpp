@@ -80,7 +80,12 @@ class CollectDialogTest : public ::testing::Test {
     EXPECT_NE(w, nullptr) << name;
     return w;
   }
-  static void Click(QWidget& d, const char* name) { QTest::mouseClick(Child<QWidget>(d, name), Qt::LeftButton); }
+  // Radio buttons and check boxes take clicks on their indicator and caption only.
+  static void Click(QWidget& d, const char* name) {
+    QWidget* w = Child<QWidget>(d, name);
+    const bool toggle = qobject_cast<QRadioButton*>(w) || qobject_cast<QCheckBox*>(w);
+    QTest::mouseClick(w, Qt::LeftButton, {}, toggle ? QPoint(8, w->height() / 2) : w->rect().center());
+  }
   static void Type(QWidget& d, const char* name, const QString& text) {
     QLineEdit* e = Child<QLineEdit>(d, name);
     e->setFocus();
