@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+
 #include "support/temp_dir.h"
 #include "util/error.h"
 
@@ -122,6 +125,59 @@ TEST(TargetFor, RefusesNamesAndFoldersThatCouldLeaveTheCatalogueFolder) {
     const CollectionTarget t = TargetFor("/coll", "/l/Birds.csv", EntryFromLine(c.line));
     EXPECT_EQ(t.safe, c.safe) << t.file;
   }
+}
+
+}  // namespace
+}  // namespace vistrel::collect
+
+namespace vistrel::collect {
+namespace {
+
+// Resolves "." and ".." by the text alone; nullopt when ".." climbs above the top.
+std::optional<std::string> Normalised(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(path);
+  while (std::getline(in, part, '/')) {
+    if (part == "..") {
+      if (parts.empty()) return std::nullopt;
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+  }
+  std::string out;
+  for (const std::string& p : parts) out += "/" + p;
+  return out;
+}
+
+// Every catalogue fixture (fuzzer findings included): what is followed stays in its folder.
+TEST(CatalogueFixtures, NoLineIsFollowedOutOfTheCatalogueFolder) {
+  int files = 0, followed = 0;
+  for (const auto& e : std::filesystem::directory_iterator(test::DataPath("catalogue"))) {
+    if (e.path().extension() == ".md") continue;
+    ++files;
+    SCOPED_TRACE(e.path().string());
+    const Catalogue c = Catalogue::Read(e.path().string());
+    const std::string folder = "/root/" + CatalogueBaseName(e.path().string()) + "/";
+    for (std::size_t i = 0; i < c.lineCount(); ++i) {
+      const CollectionTarget t = TargetFor("/root", e.path().string(), EntryFromLine(c.line(i)));
+      if (!t.safe) continue;
+      ++followed;
+      const auto file = Normalised(t.file);
+      ASSERT_TRUE(file.has_value()) << c.line(i);
+      EXPECT_EQ(file->rfind(folder, 0), 0u) << c.line(i) << " -> " << *file;
+    }
+  }
+  EXPECT_GE(files, 2);
+  EXPECT_GT(followed, 0);
+  const Catalogue hostile = Catalogue::Read(test::DataPath("catalogue/hostile.csv"));
+  ASSERT_EQ(hostile.lineCount(), 7u);
+  for (std::size_t i = 0; i < hostile.lineCount(); ++i)
+    EXPECT_EQ(TargetFor("/root", "hostile.csv", EntryFromLine(hostile.line(i))).safe, i == 6) << hostile.line(i);
+  const Catalogue birds = Catalogue::Read(test::DataPath("catalogue/Birds.csv"));
+  EXPECT_EQ(birds.findCrc(0x1A2B3C4D), std::optional<std::size_t>(1));
+  EXPECT_EQ(birds.findCrc(0x12345678), std::nullopt);
 }
 
 }  // namespace

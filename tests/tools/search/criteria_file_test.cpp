@@ -80,3 +80,31 @@ TEST(CriteriaFile, RefusesHugeFilesBeforeReadingThem) {
 
 }  // namespace
 }  // namespace vistrel::search
+
+namespace vistrel::search {
+namespace {
+
+TEST(CriteriaFixtures, ReadsTheGoodOneAndRefusesEveryMustFail) {
+  const auto good = LoadCriteria(test::DataPath("criteria/cats.vssh"));
+  ASSERT_TRUE(good.has_value());
+  ASSERT_EQ(good->size(), 5u);
+  EXPECT_EQ((*good)[0], (Criterion{"cat", kTypeContaining, kUsingFilename}));
+  EXPECT_EQ((*good)[2].phrase, " cat");
+  EXPECT_EQ((*good)[3].phrase, "tab\there\\back\nline");
+  EXPECT_EQ((*good)[4], (Criterion{"", "", ""}));
+  int refused = 0;
+  for (const auto& e : fs::directory_iterator(test::DataPath("criteria/must_fail"))) {
+    SCOPED_TRACE(e.path().string());
+    try {
+      LoadCriteria(e.path().string());
+      ADD_FAILURE();
+    } catch (const Error& error) {
+      EXPECT_EQ(error.code(), ErrorCode::Corrupt);
+      ++refused;
+    }
+  }
+  EXPECT_GE(refused, 5);
+}
+
+}  // namespace
+}  // namespace vistrel::search
