@@ -2,6 +2,7 @@
 #include <QFile>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 
 #include "cli/commands.h"
 #include "platform/trash.h"
@@ -84,13 +85,12 @@ int RunCollect(const Args& args) {
   bool failed = false;
   for (const std::string& csv : catalogues) {
     options.CsvFile = csv;
-    FILE* probe = std::fopen(csv.c_str(), "rb");
-    if (!probe) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(csv, ec)) {
       PrintError(csv, "catalogue not found");
       failed = true;
       continue;
     }
-    std::fclose(probe);
     try {
       collect::CollectFromCsv(options, files, observer, services);
     } catch (const std::exception& e) {

@@ -97,7 +97,7 @@ Catalogue Catalogue::Read(const std::string& path) {
     const std::size_t n = std::fread(buffer, 1, sizeof buffer, f.get());
     text.append(buffer, n);
     if (static_cast<std::int64_t>(text.size()) > kMaxCatalogueBytes)
-      throw Error(ErrorCode::TooLarge, "The catalogue " + path + " is larger than 1 GiB");
+      throw Error(ErrorCode::TooLarge, "The catalogue " + path + " is larger than 256 MiB");
     if (n < sizeof buffer) {
       if (std::ferror(f.get())) throw Error(ErrorCode::Io, "Cannot read " + path + ": " + std::strerror(errno));
       break;

@@ -14,7 +14,7 @@
 namespace vistrel::collect {
 
 // A catalogue larger than this is refused before it is read.
-inline constexpr std::int64_t kMaxCatalogueBytes = std::int64_t{1} << 30;
+inline constexpr std::int64_t kMaxCatalogueBytes = std::int64_t{256} << 20;
 
 class Catalogue {
  public:

@@ -272,7 +272,7 @@ void TfrmIC::btnGoClick() {
     return;
   }
   going_ = true;
-  btnGo_->setEnabled(false);
+  setInputsEnabled(false);
   lvFiles_->setRowCount(0);
   SetMaximum(pbar2_, static_cast<int>(chosen_files_.size()) - 1);
 
@@ -303,9 +303,17 @@ void TfrmIC::btnGoClick() {
   }
   SetPosition(pbar_, 0);
   SetPosition(pbar2_, 0);
-  btnGo_->setEnabled(true);
+  setInputsEnabled(true);
   going_ = false;
   if (close_requested_) QDialog::reject();
+}
+
+void TfrmIC::setInputsEnabled(bool enabled) {
+  for (QWidget* w : {static_cast<QWidget*>(feCSV_), static_cast<QWidget*>(feCSVButton_), static_cast<QWidget*>(deRoot_),
+                     static_cast<QWidget*>(deRootButton_), static_cast<QWidget*>(rdoMove_),
+                     static_cast<QWidget*>(rdoCopy_), static_cast<QWidget*>(chkDeleteDuplications_),
+                     static_cast<QWidget*>(btnGo_)})
+    w->setEnabled(enabled);
 }
 
 void TfrmIC::btnCancelClick() {

@@ -69,6 +69,8 @@ class TfrmIC : public QDialog {
   void feCSVAfterDialog();
   void FormStorage1RestorePlacement();
   void FormClose();
+  // While "&Go" works only "&Cancel" and the report list stay usable.
+  void setInputsEnabled(bool enabled);
 
   QStringList file_list_;
   Services services_;

@@ -111,6 +111,10 @@ TfrmSearch::~TfrmSearch() = default;
 
 void TfrmSearch::buildControls() {
   auto* layout = new QVBoxLayout(this);
+  inputs_ = new QWidget(this);
+  auto* inputs_layout = new QVBoxLayout(inputs_);
+  inputs_layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(inputs_);
   auto* top = new QHBoxLayout;
   top->addWidget(RadioGroup(this, "Search Type", "rdoType",
                             {"Search A Directory", "Search Directory and Subs", "Search In Filelist"}, rdoType_));
@@ -118,7 +122,7 @@ void TfrmSearch::buildControls() {
                             {"Create new filelist with results", "Copy Results to a directory",
                              "Move Results to a directory"},
                             rdoAction_));
-  layout->addLayout(top);
+  inputs_layout->addLayout(top);
 
   auto* criteria_box = new QGroupBox(QStringLiteral("Search Criteria"), this);
   auto* criteria_layout = new QHBoxLayout(criteria_box);
@@ -151,7 +155,7 @@ void TfrmSearch::buildControls() {
   for (QPushButton* b : {btnAdd_, btnEdit_, btnDelete_}) row_buttons->addWidget(b);
   row_buttons->addStretch();
   criteria_layout->addLayout(row_buttons);
-  layout->addWidget(criteria_box);
+  inputs_layout->addWidget(criteria_box);
 
   auto* folders = new QGridLayout;
   auto folder_field = [&](int row, const char* caption, const char* name) {
@@ -174,7 +178,7 @@ void TfrmSearch::buildControls() {
   };
   deSearch_ = folder_field(0, "Search Directory", "deSearch");
   deDest_ = folder_field(1, "Output Directory", "deDest");
-  layout->addLayout(folders);
+  inputs_layout->addLayout(folders);
 
   auto* bottom = new QHBoxLayout;
   chkCase_ = new QCheckBox(QStringLiteral("Case Sensitive"), this);
@@ -380,15 +384,21 @@ void TfrmSearch::btnGoClick() {
 
   searching_ = true;
   stop_requested_ = false;
-  btnGo_->setEnabled(false);
+  setInputsEnabled(false);
   Observer observer(*this);
   RunSearch(options, criteria(), list, observer);
-  btnGo_->setEnabled(true);
+  setInputsEnabled(true);
   searching_ = false;
   if (!observer.replacedFiles().isEmpty() && services_.prompts)
     services_.prompts->showMessage(this, Text(msg::kFilesReplaced) + QLatin1Char('\n') +
                                              observer.replacedFiles().join(QLatin1Char('\n')));
   if (close_requested_) QDialog::reject();
+}
+
+void TfrmSearch::setInputsEnabled(bool enabled) {
+  for (QWidget* w : {inputs_, static_cast<QWidget*>(chkCase_), static_cast<QWidget*>(chkSub_),
+                     static_cast<QWidget*>(btnGo_)})
+    w->setEnabled(enabled);
 }
 
 void TfrmSearch::Button2Click() {

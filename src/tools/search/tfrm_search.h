@@ -71,6 +71,8 @@ class TfrmSearch : public QDialog {
   void setRow(int row, const Criterion& criterion);
   void FormShow();
   void FormClose();
+  // While a search runs only "&Cancel" stays usable.
+  void setInputsEnabled(bool enabled);
 
   QStringList& file_list_;
   Services services_;
@@ -79,6 +81,7 @@ class TfrmSearch : public QDialog {
   bool stop_requested_ = false;
   bool close_requested_ = false;
 
+  QWidget* inputs_ = nullptr;  // everything above the "&Search" and "&Cancel" buttons
   QRadioButton* rdoType_[3] = {};
   QRadioButton* rdoAction_[3] = {};
   QTableWidget* lvCriteria_ = nullptr;

@@ -60,7 +60,8 @@ struct MoveResult {
 };
 
 // Moves a file: a rename where the file system allows it, otherwise a verified copy followed
-// by deleting the source. A symbolic link as source is moved as the file it leads to.
+// by deleting the source. For a symbolic link as source, the file it leads to is copied and the
+// link removed; that file itself stays where it is.
 MoveResult MoveFileVerified(const std::string& source, const std::string& target, ReplaceMode mode);
 
 }  // namespace vistrel

@@ -162,6 +162,8 @@ TEST_F(CollectDialogTest, CancelStopsTheFirstCatalogueAndTheSecondRunsInFull) {
   QTimer::singleShot(0, d.get(), [&] {
     titles << d->windowTitle();
     EXPECT_TRUE(d->running());
+    EXPECT_FALSE(Child<QPushButton>(*d, "btnGo")->isEnabled());  // only "&Cancel" works meanwhile
+    EXPECT_FALSE(Child<QLineEdit>(*d, "feCSV")->isEnabled());
     Click(*d, "btnCancel");  // reaches the run while it lets events through after the first file
   });
   Click(*d, "btnGo");
@@ -170,6 +172,7 @@ TEST_F(CollectDialogTest, CancelStopsTheFirstCatalogueAndTheSecondRunsInFull) {
   EXPECT_FALSE(fs::exists(dir.path() / "Coll/First/Set/p1.jpg"));
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(fs::exists(dir.path() / ("Coll/Second/Set/p" + std::to_string(i) + ".jpg")));
   EXPECT_EQ(Column(*d, 3).size(), 4);
+  EXPECT_TRUE(Child<QPushButton>(*d, "btnGo")->isEnabled());
   EXPECT_TRUE(d->isVisible());
   Click(*d, "btnCancel");  // idle: closes
   EXPECT_FALSE(d->isVisible());

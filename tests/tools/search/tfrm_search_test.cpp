@@ -246,6 +246,8 @@ TEST_F(SearchDialogTest, SearchesAFolderIntoTheFileListAndStopsOnCancel) {
   Click(*d, "rdoType1");
   QTimer::singleShot(0, d.get(), [&] {
     EXPECT_TRUE(d->searching());
+    EXPECT_FALSE(Child<QPushButton>(*d, "btnAdd")->isEnabled());  // only "&Cancel" works meanwhile
+    EXPECT_FALSE(Child<QPushButton>(*d, "btnGo")->isEnabled());
     Click(*d, "Button2");  // reaches the search as it enters the first folder
   });
   Click(*d, "btnGo");

@@ -135,7 +135,7 @@ TEST(MoveFileVerified, RenamesOnOneFileSystemAndKeepsAnExistingTargetUnlessAllow
   EXPECT_TRUE(fs::exists(dir.path() / "b.jpg"));
 }
 
-TEST(MoveFileVerified, MovesALinkAsTheFileItLeadsTo) {
+TEST(MoveFileVerified, MovesALinkByCopyingWhatItLeadsToAndRemovingTheLink) {
   TempDir dir;
   WriteBytes(dir.file("real.jpg"), {5, 6});
   fs::create_symlink(dir.file("real.jpg"), dir.path() / "link.jpg");
