@@ -17,25 +17,31 @@
 namespace vistrel::collect {
 namespace {
 
-// 64 incompressible 4 MiB "photos" in a scratch folder, made once and kept in the page cache.
+// 64 incompressible 4 MiB "photos" in a scratch folder, made once, kept in the page cache and
+// removed at exit.
+struct Scratch {
+  std::string folder;
+  std::vector<std::string> files;
+  ~Scratch() { std::filesystem::remove_all(folder); }
+};
+
 const std::vector<std::string>& Photos() {
-  static const std::vector<std::string> files = [] {
+  static const Scratch scratch = [] {
     char pattern[] = "/tmp/vistrel-bench-crc-XXXXXX";
     if (!::mkdtemp(pattern)) std::abort();
-    std::vector<std::string> names;
+    Scratch s{pattern, {}};
     std::mt19937_64 rng(1);
     std::vector<std::uint64_t> words(4 * 1024 * 1024 / 8);
     for (int i = 0; i < 64; ++i) {
       for (auto& w : words) w = rng();
-      names.push_back(std::string(pattern) + "/photo" + std::to_string(i) + ".jpg");
-      std::FILE* f = std::fopen(names.back().c_str(), "wb");
+      s.files.push_back(s.folder + "/photo" + std::to_string(i) + ".jpg");
+      std::FILE* f = std::fopen(s.files.back().c_str(), "wb");
       std::fwrite(words.data(), 8, words.size(), f);
       std::fclose(f);
     }
-    std::atexit([] { std::filesystem::remove_all(std::filesystem::path(Photos().front()).parent_path()); });
-    return names;
+    return s;
   }();
-  return files;
+  return scratch.files;
 }
 
 void BM_FileCrc32(benchmark::State& state) {
@@ -47,8 +53,9 @@ BENCHMARK(BM_FileCrc32)->UseRealTime();
 
 void BM_PrefetchList(benchmark::State& state) {
   const auto threads = static_cast<unsigned>(state.range(0));
+  const std::vector<std::string>& photos = Photos();  // made before the timing starts
   for (auto _ : state) {
-    CrcPrefetcher prefetcher(Photos(), threads);
+    CrcPrefetcher prefetcher(photos, threads);
     for (std::size_t i = 0; i < prefetcher.size(); ++i) benchmark::DoNotOptimize(prefetcher.take(i).crc);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(Photos().size()) * 4 * 1024 * 1024);

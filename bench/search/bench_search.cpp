@@ -15,9 +15,15 @@
 namespace vistrel::search {
 namespace {
 
-// 100 folders of 1000 empty files with picture and other extensions, made once.
+// 100 folders of 1000 empty files with picture and other extensions, made once and removed at
+// exit.
+struct Scratch {
+  std::string folder;
+  ~Scratch() { std::filesystem::remove_all(folder); }
+};
+
 const std::string& Tree() {
-  static const std::string root = [] {
+  static const Scratch scratch = [] {
     char pattern[] = "/tmp/vistrel-bench-tree-XXXXXX";
     if (!::mkdtemp(pattern)) std::abort();
     const char* words[] = {"cat", "dog", "bird", "tree", "house", "car", "Cat", "sea"};
@@ -31,18 +37,18 @@ const std::string& Tree() {
         ::close(::open(name.c_str(), O_CREAT | O_WRONLY, 0644));
       }
     }
-    std::atexit([] { std::filesystem::remove_all(Tree()); });
-    return std::string(pattern);
+    return Scratch{pattern};
   }();
-  return root;
+  return scratch.folder;
 }
 
 void BM_ScanTree(benchmark::State& state) {
+  const std::string& root = Tree();  // made before the timing starts
   for (auto _ : state) {
     std::size_t count = 0;
     ScanCallbacks callbacks;
     callbacks.file_found = [&](const std::string&) { ++count; };
-    ScanTree(Tree(), true, callbacks);
+    ScanTree(root, true, callbacks);
     benchmark::DoNotOptimize(count);
   }
 }
