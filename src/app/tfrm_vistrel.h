@@ -113,6 +113,8 @@ class TfrmVistrel : public QWidget {
 
   // The Tools menu.
   void CreateThumbnails1Click();
+  void ImageCollectionTool1Click();
+  void mnuSearchClick();
 
   // Library mode: image libraries and comic archives.
   void EnterLibrary(const QString& name);
@@ -268,6 +270,7 @@ class TfrmVistrel : public QWidget {
   void wireSlideShow();
   void wireMarks();
   void wireFileCommands();
+  void wireCollectAndSearch();
   int show_ms_per_second_ = 1000;
   int save_type_index_ = 0;
   FileCommandServices file_services_;

@@ -144,6 +144,7 @@ void TfrmVistrel::wireCommands() {
   wireMarks();
   wireFileCommands();
   wireThumbsCommands();
+  wireCollectAndSearch();
 }
 
 void TfrmVistrel::buildToolbar() {

@@ -22,6 +22,8 @@ int RunResize(const Args& args);
 int RunIlib(const Args& args);
 int RunAssoc(const Args& args);
 int RunThumbs(const Args& args);
+int RunCollect(const Args& args);
+int RunSearch(const Args& args);
 
 void PrintError(const std::string& subject, const std::string& message);
 

@@ -43,6 +43,14 @@ const Command kCommands[] = {
                "      one decorated thumbnail per file into DIR, named P + name + type extension (defaults:\n"
                "      prefix tn_, style 4, JPEG, 150x150 fitted, colour black as 0x00BBGGRR, one thread per processor)",
      vistrel::cli::RunThumbs},
+    {"collect", "collect --root DIR [--move] [--delete-duplicates] CSV... -- FILES...\n"
+                "      sort FILES into the collections the CSV catalogues describe (by CRC-32 and size);\n"
+                "      prints one row per action: type, source, destination, status (tabs)",
+     vistrel::cli::RunCollect},
+    {"search", "search (--dir DIR | --tree DIR) --criterion 'PHRASE|TYPE|USING'... [--copy-to DIR | --move-to DIR]\n"
+               "      [--case] [--sub]   find pictures by name; TYPE contains|match, USING Path|Filename|\n"
+               "      Extension|Full Filename; prints the found files unless copying or moving them",
+     vistrel::cli::RunSearch},
 };
 
 void PrintHelp(std::FILE* out) {
