@@ -143,6 +143,8 @@ void TfrmVistrel::wireCommands() {
   wireSlideShow();
   wireMarks();
   wireFileCommands();
+  wireEncryptionCommands();
+  wireSetCommands();
 }
 
 void TfrmVistrel::buildToolbar() {

@@ -20,6 +20,9 @@ int RunDicom(const Args& args);
 int RunTransform(const Args& args);
 int RunResize(const Args& args);
 int RunIlib(const Args& args);
+int RunSnx(const Args& args);
+int RunMatrix(const Args& args);
+int RunCrypt(const Args& args);
 
 void PrintError(const std::string& subject, const std::string& message);
 

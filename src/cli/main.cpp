@@ -32,6 +32,14 @@ const Command kCommands[] = {
              "      ilib delete LIB NAMES...       remove the first entry of each NAME\n"
              "      [--level none|fastest|default|maximum]  compression of the changes (default maximum)",
      vistrel::cli::RunIlib},
+    {"snx", "snx (create|list|extract) ...  work on exportable sets\n"
+            "      snx create OUT.snx [FILES...]  new set of FILES in the order given (none: the empty set)\n"
+            "      snx list SET                   name, size and file time of each member (tabs)\n"
+            "      snx extract SET DIR            restore every member into DIR under its file name",
+     vistrel::cli::RunSnx},
+    {"matrix", "matrix FILE OUT            the picture of a matrix file (.vsmax), saved as OUT", vistrel::cli::RunMatrix},
+    {"crypt", "crypt IN OUT --key KEY    XOR the picture with the key's stream (twice gives it back)",
+     vistrel::cli::RunCrypt},
 };
 
 void PrintHelp(std::FILE* out) {
