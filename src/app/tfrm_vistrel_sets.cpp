@@ -34,7 +34,7 @@ void TfrmVistrel::wireSetCommands() {
   buf_->OnProgress = [this, clock](const std::string&, int percent, bool& go_on) {
     ui_.pbar->setRange(0, 100);
     ui_.pbar->setValue(percent);
-    if (clock->elapsed() >= kEventsIntervalMs) {
+    if (percent == 0 || percent == 100 || clock->elapsed() >= kEventsIntervalMs) {
       clock->restart();
       QApplication::processEvents();
     }
