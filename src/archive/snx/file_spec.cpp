@@ -87,6 +87,12 @@ bool MatchesMask(const std::string& mask, const std::string& name) {
 }
 
 void ExpandFileSpec(const std::string& item, ExpandContext& context) {
+  struct stat st {};
+  // An existing name is that file (or, for a folder, nothing), whatever characters it holds.
+  if (::stat(item.c_str(), &st) == 0) {
+    if (S_ISREG(st.st_mode)) Take(Absolute(item), context);
+    return;
+  }
   std::string spec = item;
   bool recursive = false;
   const std::string trimmed = Trim(item);
@@ -96,13 +102,13 @@ void ExpandFileSpec(const std::string& item, ExpandContext& context) {
     spec = Trim(trimmed.substr(0, trimmed.size() - 2));
   }
   if (spec.empty()) return;
-  struct stat st {};
-  if (!recursive && ::stat(spec.c_str(), &st) == 0) {
-    // An existing name is that file (or, for a folder, nothing), whatever characters it holds.
-    if (S_ISREG(st.st_mode)) Take(Absolute(spec), context);
-    return;
+  if (!recursive) {
+    spec = Trim(spec);
+    if (::stat(spec.c_str(), &st) == 0) {
+      if (S_ISREG(st.st_mode)) Take(Absolute(spec), context);
+      return;
+    }
   }
-  if (!recursive) spec = Trim(spec);
   const fs::path full = Absolute(spec);
   const std::string mask = full.filename().string();
   if (mask.empty()) return;

@@ -14,7 +14,7 @@ namespace vistrel::snx {
 
 namespace {
 
-constexpr std::size_t kWriteBuffer = 1 << 20;
+constexpr std::size_t kWriteBuffer = 1 << 18;
 // Room for the temporary name's prefix and suffix within the usual 255-byte name limit.
 constexpr std::size_t kMaxTempStem = 200;
 

@@ -15,7 +15,7 @@ namespace vistrel::snx {
 
 namespace {
 
-constexpr std::size_t kReadBuffer = 1 << 20;
+constexpr std::size_t kReadBuffer = 1 << 18;
 
 }  // namespace
 

@@ -20,9 +20,10 @@ namespace {
 
 // The user stopped the restore (OnProgress answered Continue = False).
 struct RestoreStopped {};
-// A failure that ends the restore with an error code.
+// A failure that ends the restore with an error code; an empty file means the set itself.
 struct RestoreFailure {
   int code;
+  std::string file;
 };
 
 // Where a stored name is restored: folders below the destination and the file name.
@@ -113,7 +114,6 @@ bool TSHCArchive::Restore(const std::string& archive, const std::string& folder_
   std::uint64_t written = 0;
   bool go_on = true;
   snx::FolderHandle root = snx::OpenFolder(folder, false);
-  std::string current;  // the target being written, for error reports
 
   const auto damage_code = [](snx::Damage kind, bool writing) {
     switch (kind) {
@@ -142,9 +142,8 @@ bool TSHCArchive::Restore(const std::string& archive, const std::string& folder_
     std::string name;
     std::int32_t file_time = 0;
     while (go_on && walker.NextMember(name, file_time)) {
-      current = name;
       const TargetPlan plan = PlanTarget(name, RestoreFullPath);
-      if (!plan.usable) throw RestoreFailure{snx_msg::kCannotReadArchive};
+      if (!plan.usable) throw RestoreFailure{snx_msg::kCannotReadArchive, {}};
       std::string target = Describe(folder, plan);
 
       const snx::NameStatus existing = snx::StatName(snx::OpenSubfolders(root, plan.folders, false), plan.file);
@@ -178,7 +177,6 @@ bool TSHCArchive::Restore(const std::string& archive, const std::string& folder_
         if (!root.valid()) root = snx::OpenFolder(folder, true);
         destination = snx::OpenSubfolders(root, plan.folders, true);
       }
-      current = target;
       if (!destination.valid() || !IsUsableName(file)) {
         skip();  // the folder could not be made (or would have to go through a link)
         continue;
@@ -186,13 +184,13 @@ bool TSHCArchive::Restore(const std::string& archive, const std::string& folder_
       const snx::NameStatus there = snx::StatName(destination, file);
       const auto& volumes = walker.Volumes();
       if (there.exists && std::find(volumes.begin(), volumes.end(), std::make_pair(there.device, there.inode)) != volumes.end())
-        throw RestoreFailure{snx_msg::kOverwritingFailed};
+        throw RestoreFailure{snx_msg::kOverwritingFailed, target};
 
       std::optional<snx::RestoreFile> out;
       try {
         out.emplace(destination, file);
       } catch (const snx::RestoreWriteError&) {
-        throw RestoreFailure{snx_msg::kCannotReadFile};
+        throw RestoreFailure{snx_msg::kCannotReadFile, target};
       }
       try {
         walker.ReadData([&](const std::uint8_t* data, std::size_t size) {
@@ -202,19 +200,21 @@ bool TSHCArchive::Restore(const std::string& archive, const std::string& folder_
         }, true);
         out->Commit(snx::UnixFromDosTime(file_time));
       } catch (const snx::RestoreWriteError&) {
-        throw RestoreFailure{snx_msg::kCannotReadFile};
+        throw RestoreFailure{snx_msg::kCannotReadFile, target};
       } catch (const snx::SetDamage& damage) {
         if (damage.kind == snx::Damage::Cancelled) throw RestoreStopped{};
-        throw RestoreFailure{damage_code(damage.kind, true)};
+        const int code = damage_code(damage.kind, true);
+        // Damage of the member's data concerns its file; damage around it, the set.
+        throw RestoreFailure{code, code == snx_msg::kCannotReadArchive ? std::string() : target};
       }
       if (OnFileRestored) OnFileRestored(target);
     }
   } catch (const RestoreFailure& failure) {
     error_code_ = failure.code;
-    error_file_ = current;
+    error_file_ = failure.file.empty() ? archive : failure.file;
   } catch (const snx::SetDamage& damage) {
     error_code_ = damage_code(damage.kind, false);
-    error_file_ = current;
+    error_file_ = archive;
     if (error_code_ == 0) go_on = false;
   } catch (const RestoreStopped&) {
     go_on = false;
