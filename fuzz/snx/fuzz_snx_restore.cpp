@@ -35,10 +35,12 @@ void Write(const std::string& path, const std::uint8_t* data, std::size_t size) 
 }
 
 void CheckTree(const std::string& folder) {
+  // Temporary files are named ".SNX" + name + "." + process id + "." + counter.
+  const std::string temp_mark = "." + std::to_string(::getpid()) + ".";
   std::error_code ec;
   for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.rfind(".SNX", 0) == 0) std::abort();  // a temporary file was left behind
+    if (name.rfind(".SNX", 0) == 0 && name.find(temp_mark) != std::string::npos) std::abort();  // left behind
     if (it->is_symlink()) std::abort();
   }
 }

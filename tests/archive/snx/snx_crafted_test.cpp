@@ -316,3 +316,41 @@ TEST(SnxCrafted, ContinuationVolumesMustFollowInOrderBesideTheSet) {
 
 }  // namespace
 }  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// The restore fuzzer's findings, restored as the fuzzer does: nothing outside the destination,
+// no temporary file left, no crash.
+TEST(SnxFuzzFindings, KeptInputsRestoreSafely) {
+  const std::string folder = test::DataPath("snx/fuzz");
+  std::vector<std::string> inputs = test::FolderNames(folder);
+  ASSERT_FALSE(inputs.empty());
+  for (const std::string& input : inputs) {
+    TempDir dir;
+    const Bytes data = ReadBytes(folder + "/" + input);
+    if (data.size() < 2) continue;
+    const std::size_t length = data.size() - 2;
+    const std::size_t split = (data[0] & 1) ? length * data[1] / 256 : length;
+    WriteBytes(dir.file("set.snx"), Bytes(data.begin() + 2, data.begin() + 2 + static_cast<std::ptrdiff_t>(split)));
+    if (data[0] & 1) WriteBytes(dir.file("set.002"), Bytes(data.begin() + 2 + static_cast<std::ptrdiff_t>(split), data.end()));
+    fs::create_directories(dir.file("out"));
+    TSHCArchive set;
+    set.RestoreFullPath = (data[0] & 2) != 0;
+    set.RestoreMode = static_cast<TRestoreMode>((data[0] >> 2) % 5);
+    try {
+      set.Restore(dir.file("set.snx"), dir.file("out"));
+    } catch (const Error&) {
+    }
+    for (const std::string& name : test::FolderNames(dir.path().string()))
+      EXPECT_TRUE(name == "set.snx" || name == "set.002" || name == "out") << input << ": " << name;
+    const std::string temp_mark = "." + std::to_string(::getpid()) + ".";
+    for (const auto& e : fs::recursive_directory_iterator(dir.file("out"))) {
+      const std::string name = e.path().filename().string();
+      EXPECT_FALSE(name.rfind(".SNX", 0) == 0 && name.find(temp_mark) != std::string::npos) << input;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vistrel
