@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 
 #include "archive/snx/dos_time.h"
-#include "archive/snx/file_spec.h"
+#include "archive/snx/expand_list.h"
 #include "archive/snx/shc_archive.h"
 #include "cli/commands.h"
 

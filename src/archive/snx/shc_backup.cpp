@@ -15,7 +15,7 @@
 #include "archive/snx/archive_flag.h"
 #include "archive/snx/block_pipeline.h"
 #include "archive/snx/dos_time.h"
-#include "archive/snx/file_spec.h"
+#include "archive/snx/expand_list.h"
 #include "archive/snx/shc_archive.h"
 #include "archive/snx/snx_format.h"
 #include "archive/snx/snx_messages.h"

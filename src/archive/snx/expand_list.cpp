@@ -1,5 +1,5 @@
 // Vistrel - picture viewer and organiser.
-#include "archive/snx/file_spec.h"
+#include "archive/snx/expand_list.h"
 
 #include <sys/stat.h>
 
@@ -93,23 +93,23 @@ void ExpandFileSpec(const std::string& item, ExpandContext& context) {
     if (S_ISREG(st.st_mode)) Take(Absolute(item), context);
     return;
   }
-  std::string spec = item;
+  std::string name_or_mask = item;
   bool recursive = false;
   const std::string trimmed = Trim(item);
   if (trimmed.size() >= 3 && (trimmed.back() == 's' || trimmed.back() == 'S') && trimmed[trimmed.size() - 2] == '/' &&
       IsBlank(trimmed[trimmed.size() - 3])) {
     recursive = true;
-    spec = Trim(trimmed.substr(0, trimmed.size() - 2));
+    name_or_mask = Trim(trimmed.substr(0, trimmed.size() - 2));
   }
-  if (spec.empty()) return;
+  if (name_or_mask.empty()) return;
   if (!recursive) {
-    spec = Trim(spec);
-    if (::stat(spec.c_str(), &st) == 0) {
-      if (S_ISREG(st.st_mode)) Take(Absolute(spec), context);
+    name_or_mask = Trim(name_or_mask);
+    if (::stat(name_or_mask.c_str(), &st) == 0) {
+      if (S_ISREG(st.st_mode)) Take(Absolute(name_or_mask), context);
       return;
     }
   }
-  const fs::path full = Absolute(spec);
+  const fs::path full = Absolute(name_or_mask);
   const std::string mask = full.filename().string();
   if (mask.empty()) return;
   SearchFolder(full.parent_path().string(), mask, recursive, context);
