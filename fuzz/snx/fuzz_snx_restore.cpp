@@ -1,13 +1,14 @@
 // Vistrel - picture viewer and organiser.
 // Restores arbitrary bytes as a set, optionally split into the set file and one continuation
 // volume beside it, with and without full paths; lists it too. Nothing may be written outside
-// the destination, and no temporary file may stay behind.
+// the destination, and no file but the members it reports may be left there.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "archive/snx/shc_archive.h"
@@ -34,14 +35,14 @@ void Write(const std::string& path, const std::uint8_t* data, std::size_t size) 
   std::fclose(f);
 }
 
-void CheckTree(const std::string& folder) {
-  // Temporary files are named ".SNX" + name + "." + process id + "." + counter.
-  const std::string temp_mark = "." + std::to_string(::getpid()) + ".";
+// Every file in the output must be one the restore reported as complete: anything else would be
+// a temporary file left behind or a write that went astray.
+void CheckTree(const std::string& folder, const std::set<std::string>& restored) {
   std::error_code ec;
   for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (name.rfind(".SNX", 0) == 0 && name.find(temp_mark) != std::string::npos) std::abort();  // left behind
     if (it->is_symlink()) std::abort();
+    if (it->is_directory()) continue;
+    if (!restored.count(fs::weakly_canonical(it->path()).string())) std::abort();
   }
 }
 
@@ -62,6 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (flags & 1) Write(box + "/set.002", body + split, length - split);
 
   vistrel::TSHCArchive set;
+  std::set<std::string> restored;
+  set.OnFileRestored = [&restored](const std::string& target) { restored.insert(fs::weakly_canonical(target).string()); };
   set.RestoreFullPath = (flags & 2) != 0;
   set.RestoreMode = static_cast<vistrel::TRestoreMode>((flags >> 2) % 5);
   try {
@@ -79,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string name = child.path().filename().string();
     if (name != "set.snx" && name != "set.002" && name != "out") std::abort();
   }
-  CheckTree(box + "/out");
+  CheckTree(box + "/out", restored);
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <set>
 
 #include "archive/snx/shc_archive.h"
 #include "archive/snx/snx_messages.h"
@@ -338,16 +339,20 @@ TEST(SnxFuzzFindings, KeptInputsRestoreSafely) {
     TSHCArchive set;
     set.RestoreFullPath = (data[0] & 2) != 0;
     set.RestoreMode = static_cast<TRestoreMode>((data[0] >> 2) % 5);
+    std::set<std::string> restored;
+    set.OnFileRestored = [&restored](const std::string& target) { restored.insert(fs::weakly_canonical(target).string()); };
     try {
       set.Restore(dir.file("set.snx"), dir.file("out"));
     } catch (const Error&) {
     }
     for (const std::string& name : test::FolderNames(dir.path().string()))
       EXPECT_TRUE(name == "set.snx" || name == "set.002" || name == "out") << input << ": " << name;
-    const std::string temp_mark = "." + std::to_string(::getpid()) + ".";
+    // Every file there is a member reported complete: no temporary file, no stray write.
     for (const auto& e : fs::recursive_directory_iterator(dir.file("out"))) {
-      const std::string name = e.path().filename().string();
-      EXPECT_FALSE(name.rfind(".SNX", 0) == 0 && name.find(temp_mark) != std::string::npos) << input;
+      EXPECT_FALSE(e.is_symlink()) << input;
+      if (!e.is_directory()) {
+        EXPECT_EQ(restored.count(fs::weakly_canonical(e.path()).string()), 1u) << input << ": " << e.path();
+      }
     }
   }
 }
