@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -84,5 +86,13 @@ QString QtPrompter::chooseFolder(QWidget* parent, const QString& start) {
 }
 
 void QtPrompter::beep() { QApplication::beep(); }
+
+QString QtPrompter::askText(QWidget* parent, const QString& title, const QString& prompt, const QString& initial,
+                            bool secret) {
+  bool ok = false;
+  const QString text =
+      QInputDialog::getText(parent, title, prompt, secret ? QLineEdit::Password : QLineEdit::Normal, initial, &ok);
+  return ok ? text : QString();
+}
 
 }  // namespace vistrel

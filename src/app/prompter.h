@@ -51,6 +51,10 @@ class Prompter {
   virtual QString chooseFolder(QWidget* parent, const QString& start) = 0;
   // The system's default beep.
   virtual void beep() = 0;
+  // An input box with a title, a prompt and a starting text; cancelling gives the empty text.
+  // A secret (a key) is typed without being shown.
+  virtual QString askText(QWidget* parent, const QString& title, const QString& prompt, const QString& initial,
+                          bool secret) = 0;
 };
 
 // The real dialogs.
@@ -67,6 +71,8 @@ class QtPrompter : public Prompter {
   std::optional<SaveChoice> chooseSaveFile(QWidget* parent, const SaveRequest& request) override;
   QString chooseFolder(QWidget* parent, const QString& start) override;
   void beep() override;
+  QString askText(QWidget* parent, const QString& title, const QString& prompt, const QString& initial,
+                  bool secret) override;
 };
 
 // Turns "Name|*.a;*.b|Other|*.c" into Qt's "Name (*.a *.b);;Other (*.c)".

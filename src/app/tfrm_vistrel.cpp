@@ -12,6 +12,7 @@
 #include <QWheelEvent>
 
 #include "app/extension_lists.h"
+#include "archive/snx/shc_archive.h"
 #include "archive/zlb/zlb_archive.h"
 #include "app/view_fit.h"
 #include "formats/picture/picture_format_registry.h"

@@ -23,6 +23,7 @@
 
 namespace vistrel {
 class TZLBArchive;
+class TSHCArchive;
 }
 namespace vistrel::resize {
 class ResizePrompts;
@@ -110,6 +111,15 @@ class TfrmVistrel : public QWidget {
   void Rotate901Click(int angle);
   void Invert1Click();
   void mnuResizeClick();
+  // Image, Encryption: the shown picture XORed with the key's stream; Encrypt also saves the
+  // picture as it was beside the current file (".enc.bmp").
+  void mnuEncryptClick();
+  void mnuDeCryptClick();
+
+  // Exportable sets: "Create SNX File" writes the file list, "Extract SNX File" restores a set.
+  void CreateImagelLbrary1Click();
+  void ExtractImagelist1Click();
+  bool setOperationRunning() const { return set_running_; }
 
   // The Tools menu.
   void CreateThumbnails1Click();
@@ -237,6 +247,10 @@ class TfrmVistrel : public QWidget {
   void wireLibraryCommands();
   void wireLibraryFileCommands();
   void wireThumbsCommands();
+  void wireEncryptionCommands();
+  void wireSetCommands();
+  void ApplyKeyStream(bool encrypt);
+  bool RunSetOperation(const std::function<bool()>& operation);
   bool RefuseReadOnlyComic();
   void setLibraryCloseVisible(bool visible);
   bool BeginEntryDisplay();
@@ -265,6 +279,9 @@ class TfrmVistrel : public QWidget {
   QString open_lib_folder_;
   QString save_lib_folder_;
   std::unique_ptr<TZLBArchive> sysZLB_;
+  std::unique_ptr<TSHCArchive> buf_;
+  bool set_running_ = false;
+  bool set_cancelled_ = false;
 
   // Slide show, marked list, file commands.
   void wireSlideShow();

@@ -16,6 +16,7 @@
 #include "formats/picture/bitmap_qimage.h"
 #include "formats/picture/render.h"
 #include "formats/picture/viewer_load.h"
+#include "platform/program_folders.h"
 
 namespace vistrel {
 
@@ -88,7 +89,10 @@ void TfrmVistrel::LoadFile(const QString& name) {
 
 void TfrmVistrel::LoadImage(const QString& name) {
   PictureView* view = ui_.imgPreview;
-  LoadedImage loaded = LoadImageForViewer(name.toStdString());
+  // A matrix file's picture is also kept as a bitmap named after the program in its data folder.
+  ViewerLoadOptions options;
+  options.matrix_copy_path = (services_.data_folder + QLatin1Char('/') + ProgramBaseName() + QStringLiteral(".bmp")).toStdString();
+  LoadedImage loaded = LoadImageForViewer(name.toStdString(), options);
   view->picture().setGraphic(std::move(loaded.graphic));
   view->pictureChanged();
   view->followPicture();

@@ -145,6 +145,8 @@ void TfrmVistrel::wireCommands() {
   wireFileCommands();
   wireThumbsCommands();
   wireCollectAndSearch();
+  wireEncryptionCommands();
+  wireSetCommands();
 }
 
 void TfrmVistrel::buildToolbar() {

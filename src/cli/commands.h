@@ -24,6 +24,9 @@ int RunAssoc(const Args& args);
 int RunThumbs(const Args& args);
 int RunCollect(const Args& args);
 int RunSearch(const Args& args);
+int RunSnx(const Args& args);
+int RunMatrix(const Args& args);
+int RunCrypt(const Args& args);
 
 void PrintError(const std::string& subject, const std::string& message);
 

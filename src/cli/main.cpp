@@ -51,6 +51,14 @@ const Command kCommands[] = {
                "      [--case] [--sub]   find pictures by name; TYPE contains|match, USING Path|Filename|\n"
                "      Extension|Full Filename; prints the found files unless copying or moving them",
      vistrel::cli::RunSearch},
+    {"snx", "snx (create|list|extract) ...  work on exportable sets\n"
+            "      snx create OUT.snx [FILES...]  new set of FILES in the order given (none: the empty set)\n"
+            "      snx list SET                   name, size and file time of each member (tabs)\n"
+            "      snx extract SET DIR            restore every member into DIR under its file name",
+     vistrel::cli::RunSnx},
+    {"matrix", "matrix FILE OUT            the picture of a matrix file (.vsmax), saved as OUT", vistrel::cli::RunMatrix},
+    {"crypt", "crypt IN OUT --key KEY    XOR the picture with the key's stream (twice gives it back)",
+     vistrel::cli::RunCrypt},
 };
 
 void PrintHelp(std::FILE* out) {

@@ -60,6 +60,16 @@ class FakePrompter : public Prompter {
     return f;
   }
   void beep() override { ++beeps; }
+  std::deque<QString> texts;  // for askText; empty queue = cancel (the empty text)
+  QStringList text_requests;  // "title|prompt|initial|secret" of each input box
+  QString askText(QWidget*, const QString& title, const QString& prompt, const QString& initial, bool secret) override {
+    text_requests << title + QLatin1Char('|') + prompt + QLatin1Char('|') + initial + QLatin1Char('|') +
+                         (secret ? QStringLiteral("secret") : QStringLiteral("plain"));
+    if (texts.empty()) return {};
+    QString t = texts.front();
+    texts.pop_front();
+    return t;
+  }
 
  private:
   bool next(const QString& text) {

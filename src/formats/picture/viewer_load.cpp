@@ -1,6 +1,7 @@
 // Vistrel - picture viewer and organiser.
 #include "formats/picture/viewer_load.h"
 
+#include "archive/matrix/matrix_file.h"
 #include "formats/camera411.h"
 #include "formats/pcx.h"
 #include "formats/pgm.h"
@@ -18,12 +19,7 @@ namespace vistrel {
 
 namespace {
 
-using RouteReader = LoadedImage (*)(const std::string& path);
-
-// Routes whose reader has not been built yet fail like an unreadable file.
-LoadedImage NotReadableYet(const std::string& path) {
-  throw Error(ErrorCode::Unsupported, "No reader for " + FileExtension(path) + " files");
-}
+using RouteReader = LoadedImage (*)(const std::string& path, const ViewerLoadOptions& options);
 
 LoadedImage ReadThroughRegistry(const std::string& path) {
   LoadedImage image;
@@ -32,7 +28,7 @@ LoadedImage ReadThroughRegistry(const std::string& path) {
 }
 
 // The icon is drawn stretched over a white bitmap of its own size; the viewer shows that bitmap.
-LoadedImage ReadIconAsBitmap(const std::string& path) {
+LoadedImage ReadIconAsBitmap(const std::string& path, const ViewerLoadOptions&) {
   const IconGraphic icon(ReadIco(ReadFileBytes(path)));
   Bitmap canvas(icon.width(), icon.height(), PixelFormat::k24);
   QImage view = BitmapImageView(canvas);
@@ -51,14 +47,18 @@ LoadedImage AsBitmapImage(Bitmap bitmap) {
   image.graphic = std::make_unique<RasterGraphic>(GraphicKind::Bitmap, std::move(bitmap));
   return image;
 }
-LoadedImage ReadPcxForViewer(const std::string& path) {
+LoadedImage ReadPcxForViewer(const std::string& path, const ViewerLoadOptions&) {
   Bitmap bitmap;
   ReadPcxFile(path, bitmap);
   return AsBitmapImage(std::move(bitmap));
 }
-LoadedImage Read411ForViewer(const std::string& path) { return AsBitmapImage(Read411File(path)); }
-LoadedImage ReadPgmForViewer(const std::string& path) { return AsBitmapImage(ReadPgmFile(path)); }
-LoadedImage ReadTiffForViewer(const std::string& path) {
+LoadedImage Read411ForViewer(const std::string& path, const ViewerLoadOptions&) { return AsBitmapImage(Read411File(path)); }
+LoadedImage ReadPgmForViewer(const std::string& path, const ViewerLoadOptions&) { return AsBitmapImage(ReadPgmFile(path)); }
+LoadedImage ReadMatrixForViewer(const std::string& path, const ViewerLoadOptions& options) {
+  return AsBitmapImage(ReadMatrixFile(path, options.matrix_copy_path));
+}
+LoadedImage ReadDicomForViewer(const std::string& path, const ViewerLoadOptions&) { return LoadDicomForViewer(path); }
+LoadedImage ReadTiffForViewer(const std::string& path, const ViewerLoadOptions&) {
   TiffLoadResult tiff = LoadTiff(path);  // in-memory, then strip-wise on error
   LoadedImage image = AsBitmapImage(std::move(tiff.bitmap));
   for (TiffNotice& n : tiff.notices) image.notices.push_back({std::move(n.title), std::move(n.text)});
@@ -77,8 +77,8 @@ const RouteRow kRoutes[] = {
     {".ico", LoadRoute::Icon, ReadIconAsBitmap},
     {".411", LoadRoute::Camera411, Read411ForViewer},
     {".pgm", LoadRoute::Pgm, ReadPgmForViewer},
-    {".vsmax", LoadRoute::Matrix, NotReadableYet},
-    {".dicom", LoadRoute::Dicom, LoadDicomForViewer},
+    {".vsmax", LoadRoute::Matrix, ReadMatrixForViewer},
+    {".dicom", LoadRoute::Dicom, ReadDicomForViewer},
     {".ilib", LoadRoute::Library, nullptr},
     {".cbz", LoadRoute::Comic, nullptr},
     {".tif", LoadRoute::Tiff, ReadTiffForViewer},
@@ -94,12 +94,12 @@ LoadRoute RouteForFile(const std::string& path) {
   return LoadRoute::Registry;
 }
 
-LoadedImage LoadImageForViewer(const std::string& path) {
+LoadedImage LoadImageForViewer(const std::string& path, const ViewerLoadOptions& options) {
   const std::string ext = ToLowerAscii(FileExtension(path));
   for (const RouteRow& row : kRoutes) {
     if (ext != row.extension) continue;
     if (!row.reader) throw Error(ErrorCode::InvalidArgument, "Containers are opened in library mode");
-    return row.reader(path);
+    return row.reader(path, options);
   }
   return ReadThroughRegistry(path);
 }

@@ -27,8 +27,14 @@ struct LoadedImage {
   std::vector<LoadNotice> notices;
 };
 
+// What a load may do besides reading: the matrix route saves a copy of the picture it builds
+// as a Windows bitmap at `matrix_copy_path` (nothing when empty).
+struct ViewerLoadOptions {
+  std::string matrix_copy_path;
+};
+
 // Reads a file the way the viewer does for every route except the containers (Library, Comic),
 // which the caller handles. Throws Error on failure.
-LoadedImage LoadImageForViewer(const std::string& path);
+LoadedImage LoadImageForViewer(const std::string& path, const ViewerLoadOptions& options = {});
 
 }  // namespace vistrel
