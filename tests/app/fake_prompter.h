@@ -48,7 +48,8 @@ class FakePrompter : public Prompter {
   std::optional<SaveChoice> chooseSaveFile(QWidget*, const SaveRequest& request) override {
     save_requests << request;
     if (save_choices.empty()) return std::nullopt;
-    auto c = save_choices.front();
+    std::optional<SaveChoice> c;
+    c.swap(save_choices.front());  // a copy here trips GCC 12's maybe-uninitialized on QString
     save_choices.pop_front();
     return c;
   }
