@@ -112,6 +112,8 @@ class TfrmVistrel : public QWidget {
   void ShowComicPage(int n);
   void ShowContainerEntry(int n);
   void LeaveLibrary();
+  // The container's progress on the progress bar `pbar`.
+  void sysZLBProgress(const std::string& message, int percent);
   void LibraryStep(bool back, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
   void lbiLibDblClick();
   // Files dropped while a container is open; false when the drop is to go on as a list drop.
@@ -254,6 +256,8 @@ class TfrmVistrel : public QWidget {
   QString open_lib_folder_;
   QString save_lib_folder_;
   std::unique_ptr<TZLBArchive> sysZLB_;
+  bool leaving_library_ = false;  // LeaveLibrary is loading the next file
+  bool leave_again_ = false;      // and that file was an empty container too
 
   // Slide show, marked list, file commands.
   void wireSlideShow();
