@@ -50,6 +50,9 @@ struct SaveCase {
   std::function<void(const TempDir&)> check;
 };
 
+// Test names and failure reports show the row by its name.
+void PrintTo(const SaveCase& row, std::ostream* os) { *os << row.name; }
+
 const SaveCase kSaveCases[] = {
     {"PlainFileIsReplaced", false, false,
      [](const TempDir& d) {

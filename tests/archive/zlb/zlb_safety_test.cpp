@@ -89,6 +89,9 @@ struct RebuildCase {
   std::function<void(const TempDir&)> check;
 };
 
+// Test names and failure reports show the row by its name.
+void PrintTo(const RebuildCase& row, std::ostream* os) { *os << row.name; }
+
 const std::string kLongName = std::string(240, 'L') + ".iLib";  // 245 bytes
 
 const RebuildCase kRebuildCases[] = {
@@ -311,6 +314,9 @@ struct ExtractionCase {
   std::string (*expected_error)(const TempDir&);
   std::function<void(const TempDir&)> check;
 };
+
+// Test names and failure reports show the row by its name.
+void PrintTo(const ExtractionCase& row, std::ostream* os) { *os << row.name; }
 
 std::string NoError(const TempDir&) { return "(no error)"; }
 
