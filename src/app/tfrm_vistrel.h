@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/file_command_services.h"
 #include "app/picture_view.h"
@@ -132,6 +133,8 @@ class TfrmVistrel : public QWidget {
   void ShowComicPage(int n);
   void ShowContainerEntry(int n);
   void LeaveLibrary();
+  // The container's progress on the progress bar `pbar`.
+  void sysZLBProgress(const std::string& message, int percent);
   void LibraryStep(bool back, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
   void lbiLibDblClick();
   // Files dropped while a container is open; false when the drop is to go on as a list drop.
@@ -282,6 +285,8 @@ class TfrmVistrel : public QWidget {
   std::unique_ptr<TSHCArchive> buf_;
   bool set_running_ = false;
   bool set_cancelled_ = false;
+  bool leaving_library_ = false;  // LeaveLibrary is loading the next file
+  bool leave_again_ = false;      // and that file was an empty container too
 
   // Slide show, marked list, file commands.
   void wireSlideShow();

@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <exception>
+#include <stdexcept>
 
 #include "app/extension_lists.h"
 #include "app/file_command_text.h"
@@ -36,19 +36,22 @@ int IndexIgnoringCase(const QStringList& list, const QString& name) {
   return -1;
 }
 
-// Copies a file over any file of the target's name. The copy is written beside the target and
-// renamed over it only when complete, so a failed copy (or a copy of a file onto itself) never
-// leaves the target damaged.
+// Copies a file over any file of the target's name, as a save writes: beside the target (links
+// followed) and renamed over it only when complete, keeping the target's permissions, so a
+// failed copy (or a copy of a file onto itself) never leaves the target damaged.
 bool CopyFileReplacing(const QString& source, const QString& target) {
   QFile in(source);
   if (!in.open(QIODevice::ReadOnly)) return false;
-  QSaveFile out(target);
-  if (!out.open(QIODevice::WriteOnly)) return false;
-  QByteArray chunk;
-  while (!(chunk = in.read(1 << 20)).isEmpty())
-    if (out.write(chunk) != chunk.size()) return false;  // QSaveFile discards the partial copy
-  if (in.error() != QFileDevice::NoError) return false;
-  return out.commit();
+  try {
+    WriteFileAtomically(target.toStdString(), [&in](std::FILE* out) {
+      QByteArray chunk;
+      while (!(chunk = in.read(1 << 20)).isEmpty()) WriteAll(out, chunk.constData(), static_cast<std::size_t>(chunk.size()));
+      if (in.error() != QFileDevice::NoError) throw std::runtime_error("read failed");
+    });
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
 }
 
 WallpaperStyle StyleFor(bool tiled, bool stretched) {

@@ -11,6 +11,7 @@
 #include "app/tfrm_vistrel.h"
 #include "archive/comic/comic_archive.h"
 #include "archive/zlb/zlb_archive.h"
+#include "formats/bitmap.h"
 #include "util/error.h"
 
 namespace vistrel {
@@ -28,8 +29,18 @@ QString FileNamePart(const std::string& name) {
 void TfrmVistrel::wireLibraryCommands() {
   sysZLB_ = std::make_unique<TZLBArchive>();
   sysZLB_->CompressionLevel = TFileCompressionLevel::fcMaximum;
+  sysZLB_->MaxStreamSize = kMaxPictureFileBytes;
+  sysZLB_->OnProgress = [this](const std::string& message, int percent) { sysZLBProgress(message, percent); };
   connect(ui_.btnILib_Close, &QToolButton::clicked, this, [this] { LeaveLibrary(); });
   connect(ui_.lbiLib, &QListWidget::itemDoubleClicked, this, [this] { lbiLibDblClick(); });
+}
+
+void TfrmVistrel::sysZLBProgress(const std::string&, int percent) {
+  ui_.pbar->setRange(0, 100);
+  if (ui_.pbar->value() == percent) return;
+  ui_.pbar->setValue(percent);
+  // Container work runs on this thread: paint the bar now, not when the work is over.
+  ui_.pbar->repaint();
 }
 
 bool TfrmVistrel::comicMode() const { return LibraryFile.endsWith(QStringLiteral(".cbz"), Qt::CaseInsensitive); }
@@ -111,7 +122,7 @@ void TfrmVistrel::ShowComicPage(int n) {
     return;
   }
   const std::string name = zip.IsFolder(n) ? std::string() : zip.MemberFileName(n);
-  FinishEntryDisplay(n, name, [&zip, n] { return zip.MemberBytes(n); });
+  FinishEntryDisplay(n, name, [&zip, n] { return zip.MemberBytes(n, kMaxPictureFileBytes); });
 }
 
 void TfrmVistrel::LeaveLibrary() {
@@ -119,11 +130,27 @@ void TfrmVistrel::LeaveLibrary() {
   LibraryIndex = 0;
   LibraryFile.clear();
   if (FileList.isEmpty()) return;
-  CurrentIndex = CurrentIndex + 1 > FileList.size() - 1 ? 0 : CurrentIndex + 1;
-  try {
-    LoadFile(FileList[CurrentIndex]);
-  } catch (const std::exception&) {
-    // Moving on after a library ignores load errors.
+  // The next file may be an empty container, whose load leaves again. That inner leave only asks
+  // the loop below to move on, so a list of empty containers, or one alone in its list, ends
+  // after one round instead of recursing until the stack runs out.
+  if (leaving_library_) {
+    leave_again_ = true;
+    return;
+  }
+  leaving_library_ = true;
+  struct Reset {
+    TfrmVistrel* w;
+    ~Reset() { w->leaving_library_ = w->leave_again_ = false; }
+  } reset{this};
+  for (int tries = 0; tries < FileList.size(); ++tries) {
+    leave_again_ = false;
+    CurrentIndex = CurrentIndex + 1 > FileList.size() - 1 ? 0 : CurrentIndex + 1;
+    try {
+      LoadFile(FileList[CurrentIndex]);
+    } catch (const std::exception&) {
+      // Moving on after a library ignores load errors.
+    }
+    if (!leave_again_) break;
   }
 }
 
@@ -172,26 +199,38 @@ bool TfrmVistrel::LibraryAddDropped(const QStringList& names) {
     return true;
   }
   if (!services_.prompter->askYesNo(this, QStringLiteral("Add to Image Library?"))) return false;
-  try {
-    TZLBArchive& zlb = *sysZLB_;
-    zlb.OpenArchive(LibraryFile.toStdString());
-    for (const QString& path : names) {
-      if (!ExtensionOccursIn(path, QString::fromLatin1(kLibraryPictureExtensions))) continue;
+  // Every qualifying file is tried; a failure is reported once, below, and does not stop the rest.
+  QStringList failures;
+  int changed = 0;
+  TZLBArchive& zlb = *sysZLB_;
+  const std::string library = LibraryFile.toStdString();
+  zlb.CloseArchive();  // opened afresh below: the directory held since the last display may be stale
+  for (const QString& path : names) {
+    if (!ExtensionOccursIn(path, QString::fromLatin1(kLibraryPictureExtensions))) continue;
+    try {
+      if (!zlb.IsOpen()) zlb.OpenArchive(library);
       const int found = zlb.FindFile(QFileInfo(path).fileName().toStdString());
       if (found == -1) zlb.AddFile(path.toStdString());
       else zlb.UpdateFile(path.toStdString(), found);
+      ++changed;
+    } catch (const std::exception& e) {
+      failures << QFileInfo(path).fileName() + QStringLiteral(": ") + QString::fromUtf8(e.what());
+      // The next file starts from the library as it is now on disk.
+      zlb.CloseArchive();
     }
+  }
+  // The view shows the library as it is now, whatever happened above.
+  try {
     if (LibraryIndex < LibraryCount) ShowLibraryEntry(LibraryIndex);
     else {
       LibraryIndex = 0;
       ShowLibraryEntry(0);
     }
   } catch (const std::exception& e) {
-    // The library stays as it was; say why instead of claiming success.
-    services_.prompter->showError(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
-    return true;
+    failures << QString::fromUtf8(e.what());
   }
-  services_.prompter->showMessage(this, QStringLiteral("Files Added/Updated"));
+  if (!failures.isEmpty()) services_.prompter->showError(this, QStringLiteral("Error"), failures.join(QLatin1Char('\n')));
+  if (failures.isEmpty() || changed > 0) services_.prompter->showMessage(this, QStringLiteral("Files Added/Updated"));
   sysZLB_->CloseArchive();
   return true;
 }

@@ -12,6 +12,8 @@
 #include "app/tfrm_vistrel.h"
 #include "archive/comic/comic_archive.h"
 #include "archive/zlb/zlb_archive.h"
+#include "archive/zlb/zlb_messages.h"
+#include "formats/bitmap.h"
 #include "formats/picture/save_image.h"
 #include "util/error.h"
 #include "util/file_io.h"
@@ -109,12 +111,16 @@ void TfrmVistrel::LibraryCopy(bool all) {
   try {
     if (comicMode()) {
       // Pages are written under their file names; folder members have none and are skipped.
+      // As with library entries, a page replaces the name itself (a link planted there is not
+      // followed) and never the archive being read.
       const ComicArchive zip(LibraryFile.toStdString());
       QDir().mkpath(folder);
       for (int i = all ? 0 : LibraryIndex; i < (all ? zip.MemberCount() : LibraryIndex + 1); ++i) {
         const std::string file = zip.MemberFileName(i);
         if (file.empty() || zip.IsFolder(i)) continue;
-        WriteFileAtomically((folder + QString::fromStdString(file)).toStdString(), zip.MemberBytes(i));
+        const std::string target = (folder + QString::fromStdString(file)).toStdString();
+        if (IsSameFile(target, zip.path())) throw Error(ErrorCode::Io, zlb_msg::WouldReplaceArchive(target));
+        WriteFileReplacingName(target, zip.MemberBytes(i, kMaxPictureFileBytes));
       }
     } else {
       TZLBArchive& zlb = *sysZLB_;
@@ -155,19 +161,22 @@ void TfrmVistrel::CreateImageLibrary1Click() {
   collator.setCaseSensitivity(Qt::CaseInsensitive);
   std::sort(files.begin(), files.end(), [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
 
+  bool created = false;
   try {
-    if (QFileInfo::exists(target)) QFile::remove(target);
+    // An existing library keeps its place until the new one is complete, then is replaced whole.
     TZLBArchive zlb;
     zlb.CompressionLevel = TFileCompressionLevel::fcMaximum;
-    zlb.CreateArchive(target.toStdString());
+    zlb.OnProgress = [this](const std::string& message, int percent) { sysZLBProgress(message, percent); };
+    zlb.CreateArchive(target.toStdString(), true);
     std::vector<std::string> list;
     for (const QString& f : std::as_const(files)) list.push_back(f.toStdString());
     zlb.AddFiles(list);
     zlb.CloseArchive();
+    created = true;
   } catch (const std::exception& e) {
     services_.prompter->showError(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
   }
-  if (QFileInfo::exists(target)) services_.prompter->showMessage(this, QStringLiteral("iLib Created"));
+  if (created) services_.prompter->showMessage(this, QStringLiteral("iLib Created"));
 }
 
 }  // namespace vistrel

@@ -6,6 +6,7 @@
 #include "archive/comic/comic_archive.h"
 #include "archive/zlb/zlb_archive.h"
 #include "cli/commands.h"
+#include "formats/bitmap.h"
 #include "formats/messages.h"
 #include "formats/picture/picture_format_registry.h"
 #include "formats/picture/save_image.h"
@@ -24,13 +25,14 @@ std::unique_ptr<Graphic> LoadContainerEntry(const std::string& path, int index) 
   std::vector<std::uint8_t> bytes;
   if (ext == ".ilib") {
     TZLBArchive zlb;
+    zlb.MaxStreamSize = kMaxPictureFileBytes;
     zlb.OpenArchive(path);
     name = zlb.GetEntry(index).Name;
     zlb.ExtractToStream(bytes, index);
   } else if (ext == ".cbz") {
     const ComicArchive comic(path);
     name = comic.MemberName(index);
-    bytes = comic.MemberBytes(index);
+    bytes = comic.MemberBytes(index, kMaxPictureFileBytes);
   } else {
     throw Error(ErrorCode::InvalidArgument, "--entry needs an image library (.iLib) or a comic archive (.cbz)");
   }

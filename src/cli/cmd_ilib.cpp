@@ -20,7 +20,13 @@ struct Subcommand {
   std::size_t min_args;  // after the sub-command's name
   std::size_t max_args;  // SIZE_MAX: any number
   int (*run)(const Args& args, TZLBArchive& zlb);
+  // An operation that met a library replaced by another program since it was opened runs again
+  // on the library as it is now (changes are by name or append, so they mean the same there).
+  bool retry_when_changed;
 };
+
+// How many times an operation is tried on a library that other programs keep changing.
+constexpr int kChangeAttempts = 5;
 
 bool ParseIndex(const std::string& text, int& index) {
   char* end = nullptr;
@@ -31,13 +37,26 @@ bool ParseIndex(const std::string& text, int& index) {
 }
 
 // Files that AddFiles skipped or found twice are reported; a skipped file fails the command.
+// The notices wait until the library was written, so an attempt made again says them once.
 int AddAll(TZLBArchive& zlb, std::vector<std::string> files) {
   int status = 0;
+  std::vector<std::string> notices;
   zlb.OnErrorLogged = [&](const std::string& message) {
-    std::fprintf(stderr, "vistrel-cli: %s\n", message.c_str());
+    notices.push_back(message);
     if (message.rfind("Unable to open file", 0) == 0) status = 1;
   };
-  zlb.AddFiles(files);
+  const auto say = [&] {
+    for (const std::string& message : notices) std::fprintf(stderr, "vistrel-cli: %s\n", message.c_str());
+  };
+  try {
+    zlb.AddFiles(files);
+  } catch (const ArchiveChangedError&) {
+    throw;
+  } catch (const std::exception&) {
+    say();
+    throw;
+  }
+  say();
   return status;
 }
 
@@ -112,17 +131,18 @@ int RunDelete(const Args& args, TZLBArchive& zlb) {
 
 const Subcommand kSubcommands[] = {
     {"create", "ilib create OUT.iLib FILES...", "Creates a new library (OUT must not exist) holding FILES in order.", 1,
-     SIZE_MAX, RunCreate},
+     SIZE_MAX, RunCreate, false},
     {"list", "ilib list LIB",
      "Prints one line per entry: index, name, size, stored size, stored|compressed, CRC-32 (8 hex digits), tab-separated.",
-     1, 1, RunList},
+     1, 1, RunList, false},
     {"extract", "ilib extract LIB DIR [INDEX]",
-     "Extracts every entry, or the entry INDEX (0-based), into DIR, checking each CRC-32.", 2, 3, RunExtract},
+     "Extracts every entry, or the entry INDEX (0-based), into DIR, checking each CRC-32.", 2, 3, RunExtract,
+     true},
     {"add", "ilib add LIB FILES...", "Appends FILES to the library; a name already present is added again, with a warning.",
-     2, SIZE_MAX, RunAdd},
+     2, SIZE_MAX, RunAdd, true},
     {"update", "ilib update LIB NAME FILE", "Replaces the bytes of the first entry called NAME with the content of FILE.", 3,
-     3, RunUpdate},
-    {"delete", "ilib delete LIB NAMES...", "Removes the first entry of each NAME.", 2, SIZE_MAX, RunDelete},
+     3, RunUpdate, true},
+    {"delete", "ilib delete LIB NAMES...", "Removes the first entry of each NAME.", 2, SIZE_MAX, RunDelete, true},
 };
 
 void PrintUsage(std::FILE* out) {
@@ -177,11 +197,17 @@ int RunIlib(const Args& all_args) {
     std::fprintf(stderr, "usage: vistrel-cli %s\n%s\n", sub->usage, sub->help);
     return 2;
   }
-  try {
-    return sub->run(args, zlb);
-  } catch (const std::exception& e) {
-    PrintError(args[0], e.what());
-    return 1;
+  for (int attempt = 1;; ++attempt) {
+    try {
+      return sub->run(args, zlb);
+    } catch (const ArchiveChangedError& e) {
+      if (sub->retry_when_changed && attempt < kChangeAttempts) continue;
+      PrintError(args[0], e.what());
+      return 1;
+    } catch (const std::exception& e) {
+      PrintError(args[0], e.what());
+      return 1;
+    }
   }
 }
 

@@ -23,6 +23,11 @@ struct PaletteColor {
 // Upper bound on pixels in one bitmap; larger requests are refused as absurd.
 inline constexpr std::uint64_t kMaxBitmapPixels = std::uint64_t{1} << 28;
 
+// The largest picture file decoded from memory (a library entry, a comic page): an uncompressed
+// 32-bit bitmap at the pixel limit with room for its headers and palette. Anything larger
+// cannot be a picture the viewer can hold.
+inline constexpr std::uint64_t kMaxPictureFileBytes = kMaxBitmapPixels * 4 + (std::uint64_t{1} << 20);
+
 // Bytes per row for a width and bit depth: rows are padded to a multiple of 4 bytes.
 // Throws Error(TooLarge) when the row would not fit the limits.
 std::size_t BitmapStride(int width, int bits_per_pixel);

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 #include "util/error.h"
+#include "util/file_replacement.h"
 
 namespace vistrel {
 
@@ -51,38 +51,40 @@ std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
   return data;
 }
 
+bool IsSameFile(const std::string& name, const std::string& other) {
+  struct stat a {}, b {};
+  return ::lstat(name.c_str(), &a) == 0 && ::stat(other.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 void WriteAll(std::FILE* file, const void* data, std::size_t size) {
   if (size != 0 && std::fwrite(data, 1, size, file) != size) throw Error(ErrorCode::Io, std::string("Write failed: ") + std::strerror(errno));
 }
 
-void WriteFileAtomically(const std::string& path, const std::function<void(std::FILE*)>& write) {
-  namespace fs = std::filesystem;
-  const fs::path target(path);
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) ThrowIo("Cannot create", path);
-  const std::string temp = pattern;
-  FilePtr f(::fdopen(fd, "wb"));
+namespace {
+
+void WriteReplacement(FileReplacement& out, const std::string& path, const std::function<void(std::FILE*)>& write) {
+  const int fd = ::dup(out.fd());
+  FilePtr f(fd >= 0 ? ::fdopen(fd, "wb") : nullptr);
   if (!f) {
-    ::close(fd);
-    ::unlink(temp.c_str());
+    if (fd >= 0) ::close(fd);
     ThrowIo("Cannot create", path);
   }
-  try {
-    write(f.get());
-    if (std::fflush(f.get()) != 0 || ::fsync(::fileno(f.get())) != 0) ThrowIo("Cannot write", path);
-    // mkstemp creates the file 0600; give it the permissions a normally created file would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(::fileno(f.get()), 0666 & ~mask);
-    if (std::fclose(f.release()) != 0) ThrowIo("Cannot write", path);
-    if (std::rename(temp.c_str(), path.c_str()) != 0) ThrowIo("Cannot replace", path);
-  } catch (...) {
-    f.reset();
-    ::unlink(temp.c_str());
-    throw;
-  }
+  write(f.get());
+  if (std::fflush(f.get()) != 0 || std::ferror(f.get())) ThrowIo("Cannot write", path);
+  if (std::fclose(f.release()) != 0) ThrowIo("Cannot write", path);
+  out.Commit();
+}
+
+}  // namespace
+
+void WriteFileAtomically(const std::string& path, const std::function<void(std::FILE*)>& write) {
+  FileReplacement out(path, ReplaceMode::Save);
+  WriteReplacement(out, path, write);
+}
+
+void WriteFileReplacingName(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  FileReplacement out(path, ReplaceMode::Extract);
+  WriteReplacement(out, path, [&](std::FILE* f) { WriteAll(f, bytes.data(), bytes.size()); });
 }
 
 void WriteFileAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes) {

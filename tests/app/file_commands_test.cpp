@@ -1,5 +1,7 @@
 // Vistrel - picture viewer and organiser.
 // Save, Save As, delete, copy, properties, wallpaper and wallpaper sets through the main window.
+#include <sys/stat.h>
+
 #include <QImage>
 
 #include "app/viewer_commands_fixture.h"
@@ -286,6 +288,66 @@ TEST_F(FileCommandsTest, LibraryModeHandsTheCommandsToItsHooks) {
   EXPECT_EQ(called, (QStringList{"save", "delete", "copy", "copyall"}));
   EXPECT_TRUE(prompter.questions.isEmpty());
   EXPECT_TRUE(QFileInfo::exists(file));
+}
+
+
+// Save, Save As and Copy, clicked on the toolbar, onto a name that is a symbolic link to a
+// private file in another folder: the link stays, the file gets the new bytes and keeps its mode.
+TEST_F(FileCommandsTest, SaveSaveAsAndCopyWriteThroughLinksAndKeepPermissions) {
+  struct Row {
+    const char* name;
+    QToolButton* TfrmVistrel::Controls::*button;
+    const char* link;       // the name the command writes to
+    std::function<void(FakePrompter&, const QString& link)> answer;
+  };
+  const Row rows[] = {
+      {"Save", &TfrmVistrel::Controls::btnSave, "shown.bmp", [](FakePrompter&, const QString&) {}},
+      {"Save As", &TfrmVistrel::Controls::btnSaveAs, "chosen.bmp",
+       [](FakePrompter& p, const QString& link) { p.save_choices = {Prompter::SaveChoice{link, 0}}; }},
+      {"Copy", &TfrmVistrel::Controls::btnCopyFile, "dest/shown.bmp",
+       [](FakePrompter& p, const QString& link) { p.folders = {QFileInfo(link).absolutePath()}; }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir scratch;
+    const auto at = [&](const char* name) { return QString::fromStdString(scratch.file(name)); };
+    QDir().mkpath(at("real"));
+    QDir().mkpath(at("dest"));
+    // The shown picture: a link to a picture elsewhere.
+    WriteBytes(at("real/shown.bmp").toStdString(), WriteBmp(Filled(8, 6, 10, 20, 30)));
+    ASSERT_TRUE(QFile::link(at("real/shown.bmp"), at("shown.bmp")));
+    // The command's target: a link to a private file (for Save, the shown file itself).
+    const QString link = at(row.link);
+    const QString real = QString::fromStdString(row.link == std::string("shown.bmp") ? scratch.file("real/shown.bmp")
+                                                                                      : scratch.file("real/target.bmp"));
+    if (!QFileInfo(link).isSymLink()) {
+      WriteBytes(real.toStdString(), {'o', 'l', 'd'});
+      ASSERT_TRUE(QFile::link(real, link));
+    }
+    ASSERT_TRUE(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner));
+
+    auto w = Open();
+    w->FileList = {at("shown.bmp")};
+    w->CurrentIndex = 0;
+    w->LoadFile(at("shown.bmp"));
+    ASSERT_EQ(w->controls().imgPreview->picture().width(), 8);
+    w->Invert1Click();  // Save writes pixels that differ from the file's
+    const QByteArray before = Contents(real);
+    row.answer(prompter, link);
+    QToolButton* button = w->controls().*row.button;
+    ASSERT_TRUE(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), real);
+    EXPECT_NE(Contents(real), before);
+    EXPECT_EQ(QImage(real).size(), QSize(8, 6));
+    struct stat st {};
+    ASSERT_EQ(::stat(real.toStdString().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_TRUE(prompter.messages.isEmpty()) << prompter.messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(QDir(at("real")).entryList(QDir::Files | QDir::Hidden).size(), row.link == std::string("shown.bmp") ? 1 : 2);
+  }
 }
 
 }  // namespace

@@ -66,9 +66,18 @@ bool ComicArchive::IsFolder(int index) const {
   return !name.empty() && name.back() == '/';
 }
 
-std::vector<std::uint8_t> ComicArchive::MemberBytes(int index) const {
+std::vector<std::uint8_t> ComicArchive::MemberBytes(int index, std::uint64_t max_size) const {
   CheckIndex(index);
   if (IsFolder(index)) return {};
+  const auto too_large = [&] {
+    return Error(ErrorCode::Corrupt, "Unable to read " + MemberName(index) + " from " + path_ +
+                                         ": the member is larger than any picture can be");
+  };
+  zip_stat_t info;
+  zip_stat_init(&info);
+  if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &info) == 0 && (info.valid & ZIP_STAT_SIZE) &&
+      info.size > max_size)
+    throw too_large();
   zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
   if (!file)
     throw Error(ErrorCode::Corrupt, "Unable to read " + MemberName(index) + " from " + path_ + ": " + zip_strerror(archive_));
@@ -84,6 +93,10 @@ std::vector<std::uint8_t> ComicArchive::MemberBytes(int index) const {
       throw Error(ErrorCode::Corrupt, "Unable to read " + MemberName(index) + " from " + path_ + ": " + why);
     }
     if (n == 0) break;
+    if (bytes.size() + static_cast<std::uint64_t>(n) > max_size) {
+      zip_fclose(file);
+      throw too_large();
+    }
     bytes.insert(bytes.end(), block, block + n);
   }
   const int rc = zip_fclose(file);

@@ -26,8 +26,9 @@ class ComicArchive {
   std::string MemberFileName(int index) const;
   bool IsFolder(int index) const;
   // The member's uncompressed bytes; a folder member has none. Throws Error(Corrupt) when the
-  // member cannot be read or fails its CRC check, Error(InvalidArgument) for a bad index.
-  std::vector<std::uint8_t> MemberBytes(int index) const;
+  // member cannot be read or fails its CRC check, or when its recorded or inflated size passes
+  // `max_size` (inflating stops there); Error(InvalidArgument) for a bad index.
+  std::vector<std::uint8_t> MemberBytes(int index, std::uint64_t max_size = UINT64_MAX) const;
 
   const std::string& path() const { return path_; }
 

@@ -1,10 +1,13 @@
 // Vistrel - picture viewer and organiser.
 #include "archive/zlb/zlb_archive.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -17,6 +20,7 @@
 #include "archive/zlb/zlb_names.h"
 #include "archive/zlb/zlb_source.h"
 #include "util/error.h"
+#include "util/file_replacement.h"
 
 namespace vistrel {
 
@@ -43,12 +47,28 @@ std::int64_t Nanoseconds(const timespec& t) { return static_cast<std::int64_t>(t
 
 std::string Cut255(const std::string& text) { return text.size() > 255 ? text.substr(0, 255) : text; }
 
-struct FileHandle {
-  std::FILE* f = nullptr;
-  ~FileHandle() {
-    if (f) std::fclose(f);
+// The folders a stored path adds below the extraction folder `base` must be real folders: a
+// symbolic link planted among them would lead the entry somewhere else.
+bool AddedFoldersAreReal(const std::string& base, const std::string& dest) {
+  if (dest == base) return true;
+  if (dest.compare(0, base.size(), base) != 0 || (base != "/" && dest[base.size()] != '/')) return false;
+  for (std::size_t p = base.size() + 1; p <= dest.size(); ++p) {
+    if (p < dest.size() && dest[p] != '/') continue;
+    struct stat st {};
+    if (::lstat(dest.substr(0, p).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   }
-};
+  return true;
+}
+
+void WriteToFd(int fd, const std::uint8_t* data, std::size_t size, const std::string& target) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw Error(ErrorCode::Io, zlb_msg::UnableToWriteFile(target) + ": " + std::strerror(n < 0 ? errno : EIO));
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
 
 }  // namespace
 
@@ -78,6 +98,8 @@ void TZLBArchive::ReportIdle() { ReportPercent(file_name_, 0); }
 void TZLBArchive::CloseArchive() {
   entries_.clear();
   is_new_ = false;
+  replace_existing_ = false;
+  held_ = zlb::FileIdentity{};
   trailer_ = TZLBTrailer{};
   file_name_.clear();
   ReportIdle();
@@ -114,6 +136,7 @@ bool TZLBArchive::OpenArchive(const std::string& file_name) {
       throw Error(ErrorCode::Corrupt, zlb_msg::kUnreadableFileList);
     }
     RememberVerified(file_name, before);
+    held_ = file.Identity();
   }
   file_name_ = file_name;
   if (OnArchiveOpened) OnArchiveOpened(*this);
@@ -132,7 +155,9 @@ void TZLBArchive::LoadDirectory(const ReadOnlyFile& file) {
   if (t.DirectoryCompressed == 1 ? need > available * kMaxInflateRatio + 1024 : need > available)
     throw Error(ErrorCode::Corrupt, zlb_msg::kUnreadableFileList);
 
-  std::vector<std::uint8_t> records(static_cast<std::size_t>(need));
+  // The records grow with the bytes really inflated, so a count that junk cannot back up costs
+  // no more memory than the junk itself.
+  std::vector<std::uint8_t> records;
   if (t.DirectoryCompressed == 1) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK) throw Error(ErrorCode::Codec, zlb_msg::kUnreadableFileList);
@@ -152,16 +177,19 @@ void TZLBArchive::LoadDirectory(const ReadOnlyFile& file) {
         z.avail_in = static_cast<uInt>(got);
       }
       const std::size_t want = std::min<std::size_t>(kDirectoryBlock, need - produced);
+      records.resize(produced + want);
       z.next_out = records.data() + produced;
       z.avail_out = static_cast<uInt>(want);
       const int rc = inflate(&z, Z_NO_FLUSH);
       if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) throw Error(ErrorCode::Corrupt, zlb_msg::kUnreadableFileList);
       const std::size_t n = want - z.avail_out;
       produced += n;
+      records.resize(produced);
       if (n) ReportProgress(zlb_msg::kExtractingRegistry, produced, need);
       if (rc == Z_STREAM_END && produced < need) throw Error(ErrorCode::Corrupt, zlb_msg::kUnreadableFileList);
     }
   } else {
+    records.resize(static_cast<std::size_t>(need));  // need <= available: the bytes are there
     if (file.ReadAt(t.DirectoryOffset, records.data(), records.size()) != records.size())
       throw Error(ErrorCode::Corrupt, zlb_msg::kUnreadableFileList);
   }
@@ -178,6 +206,10 @@ bool TZLBArchive::ReuseVerified(const std::string& file_name) {
     return false;
   trailer_ = verified_.trailer;
   entries_ = verified_.entries;
+  held_.device = verified_.device;
+  held_.inode = verified_.inode;
+  held_.size = verified_.size;
+  held_.mtime_ns = verified_.mtime_ns;
   return true;
 }
 
@@ -202,13 +234,15 @@ void TZLBArchive::RememberVerified(const std::string& file_name, const struct st
   verified_.entries = entries_;
 }
 
-void TZLBArchive::CreateArchive(const std::string& file_name) {
+void TZLBArchive::CreateArchive(const std::string& file_name, bool replace_existing) {
   CloseArchive();
   if (file_name.empty()) return;
   struct stat st {};
-  if (::stat(file_name.c_str(), &st) == 0) throw Error(ErrorCode::InvalidArgument, zlb_msg::kFileAlreadyExists);
+  const bool exists = ::stat(file_name.c_str(), &st) == 0;
+  if (exists && !replace_existing) throw Error(ErrorCode::InvalidArgument, zlb_msg::kFileAlreadyExists);
   file_name_ = file_name;
   is_new_ = true;
+  replace_existing_ = replace_existing;
   if (OnArchiveOpened) OnArchiveOpened(*this);
 }
 
@@ -327,34 +361,51 @@ void TZLBArchive::ExtractEntryToFolder(const ReadOnlyFile& file, const std::stri
     if (!dest.empty()) std::filesystem::create_directories(dest, ec);
     if (dest.empty() || !std::filesystem::is_directory(dest, ec))
       throw Error(ErrorCode::Io, zlb_msg::kUnableToCreateDestination);
+    if (!AddedFoldersAreReal(zlb::ExtractionFolder(folder, std::string(), false), dest))
+      throw Error(ErrorCode::Io, zlb_msg::kUnableToCreateDestination);
   }
   // Only the file name part of a stored name is used, so nothing lands outside the destination.
   if (!zlb::IsUsableFileName(e.Name)) throw Error(ErrorCode::Corrupt, zlb_msg::UnusableEntryName(index));
   const std::string target = dest + (!dest.empty() && dest.back() == '/' ? "" : "/") + zlb::FileNamePart(e.Name);
 
-  std::error_code ec;
-  if (OnReplaceFile && std::filesystem::exists(target, ec)) {
+  struct stat existing {};
+  const bool exists = ::lstat(target.c_str(), &existing) == 0;
+  if (exists && OnReplaceFile) {
     bool replace = false;
     OnReplaceFile(target, replace);
     if (!replace) return;
   }
-  FileHandle out;
-  out.f = std::fopen(target.c_str(), "wb");
-  if (!out.f) throw Error(ErrorCode::Io, zlb_msg::UnableToCreateFile(target));
-  const std::uint32_t crc = DecodeEntry(file, index, [&](const std::uint8_t* d, std::size_t n) {
-    if (std::fwrite(d, 1, n, out.f) != n) throw Error(ErrorCode::Io, zlb_msg::UnableToWriteFile(target));
-  });
-  std::FILE* f = out.f;
-  out.f = nullptr;
-  if (std::fclose(f) != 0) throw Error(ErrorCode::Io, zlb_msg::UnableToWriteFile(target));
+  // The archive being read is never replaced, under whatever name the target reaches it.
+  if (exists && existing.st_dev == file.Identity().device && existing.st_ino == file.Identity().inode)
+    throw Error(ErrorCode::Io, zlb_msg::WouldReplaceArchive(target));
+  // The entry goes to a new temporary file renamed over the name: an existing file or a
+  // symbolic link of that name is replaced, never opened, and a failed entry changes nothing.
+  std::unique_ptr<FileReplacement> out;
+  try {
+    out = std::make_unique<FileReplacement>(target, ReplaceMode::Extract);
+  } catch (const FileError& error) {
+    throw Error(ErrorCode::Io, zlb_msg::UnableToCreateFile(target) + ": " + std::strerror(error.os_error()));
+  }
+  const std::uint32_t crc =
+      DecodeEntry(file, index, [&](const std::uint8_t* d, std::size_t n) { WriteToFd(out->fd(), d, n, target); });
   if (CheckCRC && crc != e.Crc)
     throw Error(ErrorCode::Corrupt, crc_failure_is_corrupt ? zlb_msg::FileIsCorrupt(index) : zlb_msg::FileFailedCrc(index));
+  try {
+    out->Commit();
+  } catch (const FileError& error) {
+    throw Error(ErrorCode::Io, zlb_msg::UnableToWriteFile(target) + ": " + std::strerror(error.os_error()));
+  }
   if (OnFileExtracted) OnFileExtracted(folder + e.Name);
+}
+
+void TZLBArchive::RequireHeldFile(const zlb::FileIdentity& identity) const {
+  if (!(identity == held_)) throw ArchiveChangedError(ErrorCode::Io, zlb_msg::ArchiveChanged(file_name_));
 }
 
 void TZLBArchive::ExtractAll(const std::string& folder) {
   RequireOpen();
   const ReadOnlyFile file(file_name_);
+  RequireHeldFile(file.Identity());
   for (std::size_t i = 0; i < entries_.size(); ++i) ExtractEntryToFolder(file, folder, static_cast<int>(i), true, true);
   ReportIdle();
 }
@@ -364,6 +415,7 @@ void TZLBArchive::ExtractFile(const std::string& folder, int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= entries_.size())
     throw Error(ErrorCode::InvalidArgument, zlb_msg::kIndexOutOfBounds);
   const ReadOnlyFile file(file_name_);
+  RequireHeldFile(file.Identity());
   ExtractEntryToFolder(file, folder, index, ExtractWithPath, false);
   ReportIdle();
 }
@@ -372,7 +424,11 @@ void TZLBArchive::ExtractToStream(std::vector<std::uint8_t>& stream, int index) 
   RequireOpen();
   if (index < 0 || static_cast<std::size_t>(index) >= entries_.size())
     throw Error(ErrorCode::InvalidArgument, zlb_msg::kIndexOutOfBounds);
+  // Held in memory whole: a size no picture reaches is refused before anything is inflated.
+  if (entries_[static_cast<std::size_t>(index)].Size > MaxStreamSize)
+    throw Error(ErrorCode::Corrupt, zlb_msg::FileIsCorrupt(index));
   const ReadOnlyFile file(file_name_);
+  RequireHeldFile(file.Identity());
   const std::uint32_t crc =
       DecodeEntry(file, index, [&](const std::uint8_t* d, std::size_t n) { stream.insert(stream.end(), d, d + n); });
   const TZLBEntry& e = entries_[static_cast<std::size_t>(index)];
@@ -448,9 +504,48 @@ void TZLBArchive::Reopen() {
   OpenArchive(name);
 }
 
-void TZLBArchive::ReplaceAndReopen(ArchiveTempFile& temp) {
+std::unique_ptr<ReadOnlyFile> TZLBArchive::LockForRebuild() {
+  if (is_new_) {
+    // A new archive that replaces an existing file locks that file, so that no rebuild of it
+    // interleaves; a brand-new one has nothing to lock.
+    struct stat st {};
+    if (!replace_existing_ || ::stat(file_name_.c_str(), &st) != 0) return nullptr;
+    auto old = std::make_unique<ReadOnlyFile>(file_name_);
+    if (!old->LockExclusive(lock_wait_ms_)) throw Error(ErrorCode::Io, zlb_msg::ArchiveBusy(file_name_));
+    zlb::RemoveStaleTempFiles(file_name_);
+    return old;
+  }
+  auto old = std::make_unique<ReadOnlyFile>(file_name_);
+  if (!old->LockExclusive(lock_wait_ms_)) throw Error(ErrorCode::Io, zlb_msg::ArchiveBusy(file_name_));
+  // The lock may have been won on a file another rebuild replaced meanwhile, or the file changed
+  // in place: either way the held directory no longer describes it.
+  RequireHeldFile(old->CurrentIdentity());
+  zlb::FileIdentity now;
+  if (!zlb::IdentityOfPath(file_name_, now)) throw ArchiveChangedError(ErrorCode::Io, zlb_msg::ArchiveChanged(file_name_));
+  RequireHeldFile(now);
+  // Every rebuild makes its temporary file under this lock, so any found now is left over.
+  zlb::RemoveStaleTempFiles(file_name_);
+  return old;
+}
+
+std::unique_ptr<ArchiveTempFile> TZLBArchive::NewTempFile(bool create_new) const {
+  return std::make_unique<ArchiveTempFile>(file_name_, create_new);
+}
+
+void TZLBArchive::Replace(ArchiveTempFile& temp, const ReadOnlyFile* locked) {
+  if (locked && !is_new_) {
+    // A last look before the rename: programs that ignore the lock may have changed the file.
+    zlb::FileIdentity now;
+    if (!zlb::IdentityOfPath(file_name_, now)) throw ArchiveChangedError(ErrorCode::Io, zlb_msg::ArchiveChanged(file_name_));
+    RequireHeldFile(now);
+  }
   temp.Commit();
+}
+
+void TZLBArchive::ReplaceAndReopen(ArchiveTempFile& temp, const ReadOnlyFile* locked) {
+  Replace(temp, locked);
   is_new_ = false;
+  replace_existing_ = false;
   Reopen();
 }
 
@@ -461,17 +556,15 @@ void TZLBArchive::AddFile(const std::string& source_path) {
   const std::string phase = zlb_msg::Updating(source_path);
   PreparedSource prepared =
       zlb::PrepareFile(source_path, ZlibLevelFor(CompressionLevel), [&](int percent) { ReportPercent(phase, percent); });
-  ArchiveTempFile temp(file_name_);
-  if (!is_new_) {
-    const ReadOnlyFile old(file_name_);
-    temp.AppendFrom(old, 0, trailer_.DirectoryOffset, zlb_msg::UnableToOpenFile(file_name_));
-  }
+  const auto old = LockForRebuild();
+  const auto temp = NewTempFile(!old);
+  if (!is_new_) temp->AppendFrom(*old, 0, trailer_.DirectoryOffset, zlb_msg::UnableToOpenFile(file_name_));
   std::vector<TZLBEntry> entries = entries_;
   TZLBEntry record = RecordFor(source_path);
-  AppendPrepared(temp, prepared, record, source_path);
+  AppendPrepared(*temp, prepared, record, source_path);
   entries.push_back(record);
-  WriteDirectory(temp, entries, source_path);
-  ReplaceAndReopen(temp);
+  WriteDirectory(*temp, entries, source_path);
+  ReplaceAndReopen(*temp, old.get());
 }
 
 void TZLBArchive::ListFolderFiles(const std::string& folder, std::vector<std::string>& list) {
@@ -507,11 +600,9 @@ void TZLBArchive::AddFiles(std::vector<std::string>& list) {
   for (const std::string& item : appended)
     if (!std::filesystem::is_directory(item, ec)) files.push_back(item);
 
-  ArchiveTempFile temp(file_name_);
-  if (!is_new_) {
-    const ReadOnlyFile old(file_name_);
-    temp.AppendFrom(old, 0, trailer_.DirectoryOffset, zlb_msg::UnableToOpenFile(file_name_));
-  }
+  const auto old = LockForRebuild();
+  const auto temp = NewTempFile(!old);
+  if (!is_new_) temp->AppendFrom(*old, 0, trailer_.DirectoryOffset, zlb_msg::UnableToOpenFile(file_name_));
   std::vector<TZLBEntry> entries = entries_;
 
   // Sources are read and compressed ahead on worker threads; results are taken strictly in list
@@ -557,32 +648,33 @@ void TZLBArchive::AddFiles(std::vector<std::string>& list) {
       continue;
     }
     TZLBEntry record = RecordFor(item);
-    AppendPrepared(temp, job.prepared, record, item);
+    AppendPrepared(*temp, job.prepared, record, item);
     entries.push_back(record);
   }
-  WriteDirectory(temp, entries, file_name_);
-  ReplaceAndReopen(temp);
+  WriteDirectory(*temp, entries, file_name_);
+  ReplaceAndReopen(*temp, old.get());
   list.clear();
 }
 
 void TZLBArchive::UpdateEntry(int index, PreparedSource& prepared, const std::string& source) {
-  const ReadOnlyFile old(file_name_);
-  ArchiveTempFile temp(file_name_);
+  const auto old = LockForRebuild();
+  if (!old) throw Error(ErrorCode::Io, zlb_msg::UnableToOpenFile(file_name_));
+  const auto temp = NewTempFile(false);
   std::vector<TZLBEntry> entries = entries_;
   const std::string unreadable = zlb_msg::UnableToOpenFile(file_name_);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     TZLBEntry& e = entries[i];
     if (static_cast<int>(i) == index) {
-      AppendPrepared(temp, prepared, e, source);
+      AppendPrepared(*temp, prepared, e, source);
       continue;
     }
-    const std::uint64_t offset = temp.Length();
+    const std::uint64_t offset = temp->Length();
     if (offset > data_region_limit_) throw Error(ErrorCode::TooLarge, zlb_msg::ArchiveTooLarge(source));
-    temp.AppendFrom(old, e.Offset, e.StoredSize, unreadable);
+    temp->AppendFrom(*old, e.Offset, e.StoredSize, unreadable);
     e.Offset = static_cast<std::uint32_t>(offset);
   }
-  WriteDirectory(temp, entries, source);
-  ReplaceAndReopen(temp);
+  WriteDirectory(*temp, entries, source);
+  ReplaceAndReopen(*temp, old.get());
 }
 
 void TZLBArchive::UpdateFile(const std::string& source_path, int index) {
@@ -623,18 +715,22 @@ void TZLBArchive::DeleteFiles(std::vector<std::string>& names) {
       }
       if (!removed) ++i;
     }
-    const ReadOnlyFile old(file_name_);
-    ArchiveTempFile temp(file_name_);
+    const auto old = LockForRebuild();
+    if (!old) throw Error(ErrorCode::Io, zlb_msg::UnableToOpenFile(file_name_));
+    const auto temp = NewTempFile(false);
     const std::string unreadable = zlb_msg::UnableToOpenFile(file_name_);
     for (TZLBEntry& e : entries) {
-      const std::uint64_t offset = temp.Length();
-      temp.AppendFrom(old, e.Offset, e.StoredSize, unreadable);
+      const std::uint64_t offset = temp->Length();
+      temp->AppendFrom(*old, e.Offset, e.StoredSize, unreadable);
       e.Offset = static_cast<std::uint32_t>(offset);
     }
-    WriteDirectory(temp, entries, file_name_);
-    temp.Commit();
+    WriteDirectory(*temp, entries, file_name_);
+    Replace(*temp, old.get());
+    is_new_ = false;
+    replace_existing_ = false;
   } catch (...) {
-    // The directory in memory must again describe the file, which is unchanged.
+    // The directory in memory must again describe the file: unchanged, or changed by another
+    // program, which is then what the caller sees next.
     if (!is_new_) {
       try {
         Reopen();

@@ -5,7 +5,9 @@
 // records, normally one zlib stream), then a 36-byte trailer whose CRC-32 covers everything
 // before it. Every change builds the complete new archive in a temporary file in the archive's
 // folder and renames it over the archive in one step, so the old archive stays intact until the
-// new one is finished. Failures throw vistrel::Error with the texts of zlb_messages.h.
+// new one is finished. A rebuild holds an exclusive lock on the archive file and goes ahead only
+// while the file is still the one whose directory is held; links are written through and the
+// file keeps its permissions. Failures throw vistrel::Error with the texts of zlb_messages.h.
 #pragma once
 
 #include <sys/stat.h>
@@ -13,18 +15,26 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "archive/zlb/zlb_files.h"
 #include "archive/zlb/zlb_records.h"
+#include "util/error.h"
 
 namespace vistrel {
 
 namespace zlb {
-class ReadOnlyFile;
-class ArchiveTempFile;
 struct PreparedSource;
 }  // namespace zlb
+
+// The archive file is no longer the one whose directory is held: another program changed or
+// replaced it since it was opened. Nothing was written or extracted; open it again to go on.
+class ArchiveChangedError : public Error {
+ public:
+  using Error::Error;
+};
 
 class TZLBArchive {
  public:
@@ -42,6 +52,9 @@ class TZLBArchive {
   // Opening the same unchanged file again (same size, modification time and inode) reuses the
   // directory and CRC verified last time instead of reading the whole file.
   bool ReuseVerifiedDirectory = true;
+  // ExtractToStream refuses (as a corrupt entry) an entry whose size is above this, before it
+  // inflates anything; the viewer sets it to the largest picture file it can hold.
+  std::uint64_t MaxStreamSize = UINT64_MAX;
 
   // Events.
   std::function<void(const std::string& file, bool& replace)> OnReplaceFile;
@@ -54,8 +67,10 @@ class TZLBArchive {
   // Opens an archive (closing any open one). An empty name leaves none open and returns false.
   bool OpenArchive(const std::string& file_name);
   void CloseArchive();
-  // Starts a new archive under a name whose file must not exist; nothing is written yet.
-  void CreateArchive(const std::string& file_name);
+  // Starts a new archive; nothing is written yet. The name's file must not exist, unless
+  // `replace_existing` is set: then an existing file stays untouched until the first change
+  // writes the complete new archive over it.
+  void CreateArchive(const std::string& file_name, bool replace_existing = false);
 
   std::int32_t FileCount() const;
   TZLBEntry GetEntry(int index) const;
@@ -89,6 +104,8 @@ class TZLBArchive {
   // A verification is reused only for a file last changed at least this long before it; a file
   // changed within the file system's timestamp granularity could otherwise look unchanged.
   std::int64_t settle_ns_ = 2'000'000'000;
+  // How long a rebuild waits for another rebuild of the same file to finish.
+  int lock_wait_ms_ = 60'000;
 
  private:
   struct VerifiedFile {
@@ -111,6 +128,13 @@ class TZLBArchive {
   TZLBEntry RecordFor(const std::string& source_path) const;
 
   void LoadDirectory(const zlb::ReadOnlyFile& file);
+  // Throws ArchiveChangedError unless `identity` is that of the file the directory was read from.
+  void RequireHeldFile(const zlb::FileIdentity& identity) const;
+  // Opens and locks the archive for a rebuild and checks it is still the file that was read;
+  // null for a new archive that has no file yet.
+  std::unique_ptr<zlb::ReadOnlyFile> LockForRebuild();
+  // The new archive's file; `create_new` when no file of the name may be replaced.
+  std::unique_ptr<zlb::ArchiveTempFile> NewTempFile(bool create_new) const;
   bool ReuseVerified(const std::string& file_name);
   void RememberVerified(const std::string& file_name, const struct stat& before);
   void Reopen();
@@ -123,11 +147,14 @@ class TZLBArchive {
 
   void AppendPrepared(zlb::ArchiveTempFile& temp, zlb::PreparedSource& prepared, TZLBEntry& record, const std::string& source);
   void WriteDirectory(zlb::ArchiveTempFile& temp, const std::vector<TZLBEntry>& entries, const std::string& what);
-  void ReplaceAndReopen(zlb::ArchiveTempFile& temp);
+  void Replace(zlb::ArchiveTempFile& temp, const zlb::ReadOnlyFile* locked);
+  void ReplaceAndReopen(zlb::ArchiveTempFile& temp, const zlb::ReadOnlyFile* locked);
   void UpdateEntry(int index, zlb::PreparedSource& prepared, const std::string& source);
 
   std::string file_name_;
   bool is_new_ = false;
+  bool replace_existing_ = false;  // a new archive that is to take an existing file's place
+  zlb::FileIdentity held_;         // the file the directory was read from
   TZLBTrailer trailer_;
   std::vector<TZLBEntry> entries_;
   VerifiedFile verified_;

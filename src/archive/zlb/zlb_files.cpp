@@ -1,26 +1,57 @@
 // Vistrel - picture viewer and organiser.
 #include "archive/zlb/zlb_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <thread>
 
 #include "archive/zlb/zlb_deflate.h"
 #include "archive/zlb/zlb_messages.h"
 #include "archive/zlb/zlb_names.h"
 #include "util/error.h"
+#include "util/file_replacement.h"
 
 namespace vistrel::zlb {
 
 namespace {
 
 constexpr std::size_t kCopyBlock = 1 << 20;
+constexpr std::string_view kTempTag = "ZLB";
+constexpr std::size_t kTempRandomLength = 6;
+
+FileIdentity IdentityOf(const struct stat& st) {
+  FileIdentity id;
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  id.size = st.st_size;
+  id.mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  return id;
+}
+
+bool IsTempSuffix(const std::string& text) {
+  if (text.size() != kTempRandomLength) return false;
+  for (const char c : text)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
 
 }  // namespace
+
+bool IdentityOfPath(const std::string& path, FileIdentity& identity) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  identity = IdentityOf(st);
+  return true;
+}
 
 ReadOnlyFile::ReadOnlyFile(const std::string& path) : path_(path) {
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -31,6 +62,43 @@ ReadOnlyFile::ReadOnlyFile(const std::string& path) : path_(path) {
     throw Error(ErrorCode::Io, zlb_msg::UnableToOpenFile(path));
   }
   size_ = static_cast<std::uint64_t>(st.st_size);
+  identity_ = IdentityOf(st);
+}
+
+FileIdentity ReadOnlyFile::CurrentIdentity() const {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return FileIdentity{};
+  return IdentityOf(st);
+}
+
+bool ReadOnlyFile::LockExclusive(int wait_ms) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  for (;;) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+void RemoveStaleTempFiles(const std::string& archive_path) {
+  const std::string target = ResolveWriteTarget(archive_path);
+  const std::string folder = FolderPart(target);
+  const std::string prefix = TempNamePrefix(folder, std::string(kTempTag) + FileNamePart(target));
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return;
+  std::vector<std::string> stale;
+  while (const dirent* child = ::readdir(dir)) {
+    const std::string name = child->d_name;
+    if (name.size() == prefix.size() + kTempRandomLength && name.compare(0, prefix.size(), prefix) == 0 &&
+        IsTempSuffix(name.substr(prefix.size())))
+      stale.push_back(folder + name);
+  }
+  ::closedir(dir);
+  for (const std::string& path : stale) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::unlink(path.c_str());
+  }
 }
 
 ReadOnlyFile::~ReadOnlyFile() {
@@ -52,29 +120,30 @@ std::size_t ReadOnlyFile::ReadAt(std::uint64_t offset, void* data, std::size_t s
   return done;
 }
 
-ArchiveTempFile::ArchiveTempFile(const std::string& archive_path) : archive_path_(archive_path) {
-  std::string folder = FolderPart(archive_path);
-  std::string pattern = folder + ".ZLB" + FileNamePart(archive_path) + ".XXXXXX";
-  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd_ < 0) Fail();
-  temp_path_ = pattern;
+ArchiveTempFile::ArchiveTempFile(const std::string& archive_path, bool create_new) : archive_path_(archive_path) {
+  try {
+    file_ = std::make_unique<FileReplacement>(archive_path, create_new ? ReplaceMode::CreateNew : ReplaceMode::Save,
+                                              std::string(kTempTag));
+  } catch (const FileError& e) {
+    Fail(e.os_error());
+  }
   buffer_.reserve(kCopyBlock);
 }
 
-ArchiveTempFile::~ArchiveTempFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!committed_ && !temp_path_.empty()) ::unlink(temp_path_.c_str());
-}
+ArchiveTempFile::~ArchiveTempFile() = default;
 
-void ArchiveTempFile::Fail() const { throw Error(ErrorCode::Io, zlb_msg::UnableToWriteFile(archive_path_)); }
+void ArchiveTempFile::Fail(int err) const {
+  if (err == EEXIST) throw Error(ErrorCode::InvalidArgument, zlb_msg::kFileAlreadyExists);
+  throw Error(ErrorCode::Io, zlb_msg::UnableToWriteFile(archive_path_) + ": " + std::strerror(err));
+}
 
 void ArchiveTempFile::WriteRaw(const std::uint8_t* data, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::write(fd_, data + done, size - done);
+    const ssize_t n = ::write(file_->fd(), data + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      Fail();
+      Fail(errno);
     }
     done += static_cast<std::size_t>(n);
   }
@@ -111,22 +180,11 @@ void ArchiveTempFile::AppendFrom(const ReadOnlyFile& source, std::uint64_t offse
 
 void ArchiveTempFile::Commit() {
   Flush();
-  // Keep the permissions of the archive being replaced; a new archive gets the usual ones.
-  struct stat st {};
-  mode_t mode;
-  if (::stat(archive_path_.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
+  try {
+    file_->Commit();
+  } catch (const FileError& e) {
+    Fail(e.os_error());
   }
-  if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) Fail();
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) Fail();
-  if (std::rename(temp_path_.c_str(), archive_path_.c_str()) != 0) Fail();
-  committed_ = true;
 }
 
 }  // namespace vistrel::zlb

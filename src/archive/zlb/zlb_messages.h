@@ -29,11 +29,21 @@ inline std::string Extracting(const std::string& name) { return "Extracting " + 
 inline std::string Updating(const std::string& name) { return "Updating " + name; }
 
 // Failures the container reports beyond its classic set: writing the rebuilt archive, an entry
-// whose name cannot become a file, and the 32-bit offset limit of the format.
+// whose name cannot become a file or would replace the archive itself, a file changed or locked
+// by another program, and the 32-bit offset limit of the format.
 inline std::string UnableToWriteFile(const std::string& name) { return "Unable to write file (" + name + ")"; }
 inline std::string UnableToCreateFile(const std::string& name) { return "Unable to create file (" + name + ")"; }
 inline std::string UnusableEntryName(int index) {
   return "File (" + std::to_string(index) + ") has a name that cannot be extracted";
+}
+inline std::string WouldReplaceArchive(const std::string& target) {
+  return "Unable to create file (" + target + "): it is the archive being extracted";
+}
+inline std::string ArchiveChanged(const std::string& name) {
+  return "The archive file was changed by another program since it was opened (" + name + "); nothing was written";
+}
+inline std::string ArchiveBusy(const std::string& name) {
+  return "The archive file is being changed by another program (" + name + "); try again later";
 }
 inline std::string ArchiveTooLarge(const std::string& name) {
   return "Unable to add " + name + ": the archive cannot hold more than 4 GiB of data";

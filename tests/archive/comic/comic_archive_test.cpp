@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "support/temp_dir.h"
 #include "util/error.h"
 
@@ -45,6 +48,53 @@ TEST(ComicArchive, FailuresThrowErrors) {
   EXPECT_THROW(ComicArchive(DataPath("archive/missing.cbz")), Error);
   // A zip reader must not accept something that is not a zip archive.
   EXPECT_THROW(ComicArchive(DataPath("archive/README.md")), Error);
+}
+
+
+// The uncompressed size of a member, set in its local header and central-directory record (a
+// zip whose sizes understate what its pages inflate to).
+std::vector<std::uint8_t> WithDeclaredSize(std::vector<std::uint8_t> zip, const std::string& name, std::uint32_t size,
+                                           int& patched) {
+  patched = 0;
+  const auto put = [&](std::size_t at) {
+    ++patched;
+    for (int i = 0; i < 4; ++i) zip[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(size >> (8 * i));
+  };
+  const auto u16 = [&](std::size_t at) { return static_cast<std::size_t>(zip[at] | zip[at + 1] << 8); };
+  for (std::size_t i = 0; i + 46 < zip.size(); ++i) {
+    if (std::memcmp(&zip[i], "PK\x03\x04", 4) == 0 && i + 30 + name.size() <= zip.size() && u16(i + 26) == name.size() &&
+        std::memcmp(&zip[i + 30], name.data(), name.size()) == 0)
+      put(i + 22);
+    if (std::memcmp(&zip[i], "PK\x01\x02", 4) == 0 && i + 46 + name.size() <= zip.size() && u16(i + 28) == name.size() &&
+        std::memcmp(&zip[i + 46], name.data(), name.size()) == 0)
+      put(i + 24);
+  }
+  return zip;
+}
+
+TEST(ComicArchive, APageLargerThanTheBoundIsRefusedByItsSizeOrAsItInflates) {
+  const ComicArchive comic(DataPath("archive/comic_pages.cbz"));
+  EXPECT_EQ(comic.MemberBytes(2, 286).size(), 286u);  // the bound is inclusive
+  try {
+    comic.MemberBytes(2, 285);
+    FAIL() << "a page over the bound was read";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.code(), ErrorCode::Corrupt);
+    EXPECT_NE(std::string(e.what()).find("larger than any picture"), std::string::npos) << e.what();
+  }
+  // Declared as 100 bytes, the page inflates to 286: reading stops once it passes the bound.
+  test::TempDir dir;
+  int patched = 0;
+  test::WriteBytes(dir.file("lying.cbz"),
+                   WithDeclaredSize(ReadBytes(DataPath("archive/comic_pages.cbz")), "pages/001.JPG", 100, patched));
+  ASSERT_EQ(patched, 2);  // both records: the recorded size alone would not refuse it
+  const ComicArchive lying(dir.file("lying.cbz"));
+  try {
+    lying.MemberBytes(2, 200);
+    FAIL() << "inflating went past the bound";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("larger than any picture"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace

@@ -112,9 +112,13 @@ TEST(ZlbCrafted, EntriesThatCannotProduceTheirSizeAreCorrupt) {
     Bytes out;
     EXPECT_EQ(ErrorOf([&] { zlb.ExtractToStream(out, i); }), zlb_msg::FileIsCorrupt(i));
   }
-  // The partial target of ExtractAll stays.
+  // A failed entry leaves no partial file, and a file it would have replaced keeps its bytes.
   EXPECT_EQ(ErrorOf([&] { zlb.ExtractAll(dir.file("out")); }), zlb_msg::FileIsCorrupt(0));
-  EXPECT_EQ(ReadBytes(dir.file("out/short.txt")), text);
+  EXPECT_FALSE(fs::exists(dir.file("out/short.txt")));
+  WriteBytes(dir.file("out/short.txt"), {4, 5, 6});
+  EXPECT_EQ(ErrorOf([&] { zlb.ExtractAll(dir.file("out")); }), zlb_msg::FileIsCorrupt(0));
+  EXPECT_EQ(ReadBytes(dir.file("out/short.txt")), (Bytes{4, 5, 6}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("out")), {}), 1);  // no temporary file left
 }
 
 TEST(ZlbCrafted, CrcMismatchIsReportedOnlyWithCheckCrcAndWordedByOperation) {
@@ -131,7 +135,8 @@ TEST(ZlbCrafted, CrcMismatchIsReportedOnlyWithCheckCrcAndWordedByOperation) {
   EXPECT_EQ(ErrorOf([&] { zlb.ExtractToStream(out, 0); }), zlb_msg::FileFailedCrc(0));
   fs::create_directories(dir.file("one"));
   EXPECT_EQ(ErrorOf([&] { zlb.ExtractFile(dir.file("one"), 0); }), zlb_msg::FileFailedCrc(0));
-  EXPECT_EQ(ReadBytes(dir.file("one/x.bin")), (Bytes{9, 8, 7}));
+  // Bytes that fail their check do not take the name.
+  EXPECT_FALSE(fs::exists(dir.file("one/x.bin")));
   EXPECT_EQ(ErrorOf([&] { zlb.ExtractAll(dir.file("all")); }), zlb_msg::FileIsCorrupt(0));
 }
 
