@@ -14,7 +14,7 @@
 #include "formats/file_types.h"
 #include "formats/messages.h"
 #include "formats/picture/bitmap_qimage.h"
-#include "formats/picture/render.h"
+#include "formats/picture/save_image.h"
 #include "formats/picture/viewer_load.h"
 
 namespace vistrel {
@@ -159,8 +159,8 @@ void TfrmVistrel::btnCopyToClipboardClick() {
   const Graphic* g = ui_.imgPreview->picture().graphic();
   if (!g) return;
   try {
-    // Vector pictures go to the clipboard as an image of their own size.
-    const Bitmap pixels = g->bitmap() ? g->bitmap()->toRgb24() : RenderToBitmap24(*g);
+    // Vector pictures go to the clipboard as an image of their own size, transparency on white.
+    const Bitmap pixels = GraphicAsBitmap(*g).toRgb24();
     QApplication::clipboard()->setImage(BitmapImageView(pixels).copy());
   } catch (const std::exception& e) {
     services_.prompter->showError(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
