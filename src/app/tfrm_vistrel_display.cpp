@@ -2,7 +2,6 @@
 // Loading the current file and showing it: fit, zoom, reload, clear, clipboard, print, colour.
 #include <QApplication>
 #include <QClipboard>
-#include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
@@ -16,6 +15,7 @@
 #include "formats/picture/bitmap_qimage.h"
 #include "formats/picture/save_image.h"
 #include "formats/picture/viewer_load.h"
+#include "platform/native_names.h"
 
 namespace vistrel {
 
@@ -59,14 +59,14 @@ void TfrmVistrel::LoadFile(const QString& name) {
   ui_.gbList->hide();
 
   const QString error_title = name + QString::fromLatin1(msg::kUnableToLoadImage) + kApplicationTitle;
-  if (!QFileInfo(name).isFile()) {
+  if (!IsFile(name)) {
     SetTitle(error_title);
     return;
   }
   SetTitle(FoundTitle());
 
   bool fit = true;
-  const LoadRoute route = RouteForFile(name.toStdString());
+  const LoadRoute route = RouteForFile(NativePath(name));
   try {
     if (route == LoadRoute::Library || route == LoadRoute::Comic) {
       EnterLibrary(name);
@@ -88,7 +88,7 @@ void TfrmVistrel::LoadFile(const QString& name) {
 
 void TfrmVistrel::LoadImage(const QString& name) {
   PictureView* view = ui_.imgPreview;
-  LoadedImage loaded = LoadImageForViewer(name.toStdString());
+  LoadedImage loaded = LoadImageForViewer(NativePath(name));
   view->picture().setGraphic(std::move(loaded.graphic));
   view->pictureChanged();
   view->followPicture();
@@ -205,6 +205,7 @@ void TfrmVistrel::Print1Click() {
 void TfrmVistrel::BackgroundColor1Click() {
   const auto colour = services_.prompter->chooseColor(this, ui_.sc->palette().color(QPalette::Base));
   if (!colour) return;
+  background_choice_ = *colour;
   QPalette pal = ui_.sc->palette();
   pal.setColor(QPalette::Base, *colour);
   ui_.sc->setPalette(pal);

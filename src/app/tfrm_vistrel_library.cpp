@@ -11,6 +11,7 @@
 #include "app/tfrm_vistrel.h"
 #include "archive/comic/comic_archive.h"
 #include "archive/zlb/zlb_archive.h"
+#include "platform/native_names.h"
 #include "util/error.h"
 
 namespace vistrel {
@@ -88,7 +89,7 @@ void TfrmVistrel::FinishEntryDisplay(int n, const std::string& entry_name, const
 void TfrmVistrel::ShowLibraryEntry(int n) {
   if (!BeginEntryDisplay()) return;
   TZLBArchive& zlb = *sysZLB_;
-  zlb.OpenArchive(LibraryFile.toStdString());
+  zlb.OpenArchive(NativePath(LibraryFile));
   LibraryCount = zlb.FileCount();
   if (n > LibraryCount - 1) {
     LeaveLibrary();
@@ -104,7 +105,7 @@ void TfrmVistrel::ShowLibraryEntry(int n) {
 
 void TfrmVistrel::ShowComicPage(int n) {
   if (!BeginEntryDisplay()) return;
-  const ComicArchive zip(LibraryFile.toStdString());
+  const ComicArchive zip(NativePath(LibraryFile));
   LibraryCount = zip.MemberCount();
   if (n > LibraryCount - 1) {
     LeaveLibrary();
@@ -138,11 +139,11 @@ void TfrmVistrel::LibraryStep(bool back, Qt::MouseButton button, Qt::KeyboardMod
     } else if (button == Qt::RightButton) {
       ui_.lbiLib->clear();
       if (comicMode()) {
-        const ComicArchive zip(LibraryFile.toStdString());
+        const ComicArchive zip(NativePath(LibraryFile));
         for (int i = 0; i < zip.MemberCount(); ++i) ui_.lbiLib->addItem(QString::fromStdString(zip.MemberName(i)));
       } else {
         TZLBArchive contents;
-        contents.OpenArchive(LibraryFile.toStdString());
+        contents.OpenArchive(NativePath(LibraryFile));
         for (int i = 0; i < contents.FileCount(); ++i)
           ui_.lbiLib->addItem(QString::fromStdString(contents.GetEntry(i).Name));
       }
@@ -174,12 +175,12 @@ bool TfrmVistrel::LibraryAddDropped(const QStringList& names) {
   if (!services_.prompter->askYesNo(this, QStringLiteral("Add to Image Library?"))) return false;
   try {
     TZLBArchive& zlb = *sysZLB_;
-    zlb.OpenArchive(LibraryFile.toStdString());
+    zlb.OpenArchive(NativePath(LibraryFile));
     for (const QString& path : names) {
       if (!ExtensionOccursIn(path, QString::fromLatin1(kLibraryPictureExtensions))) continue;
-      const int found = zlb.FindFile(QFileInfo(path).fileName().toStdString());
-      if (found == -1) zlb.AddFile(path.toStdString());
-      else zlb.UpdateFile(path.toStdString(), found);
+      const int found = zlb.FindFile(NativePath(QFileInfo(path).fileName()));
+      if (found == -1) zlb.AddFile(NativePath(path));
+      else zlb.UpdateFile(NativePath(path), found);
     }
     if (LibraryIndex < LibraryCount) ShowLibraryEntry(LibraryIndex);
     else {

@@ -13,6 +13,7 @@
 #include "archive/comic/comic_archive.h"
 #include "archive/zlb/zlb_archive.h"
 #include "formats/picture/save_image.h"
+#include "platform/native_names.h"
 #include "util/error.h"
 #include "util/file_io.h"
 
@@ -62,7 +63,7 @@ void TfrmVistrel::LibrarySave() {
   if (!g) return;
   try {
     TZLBArchive& zlb = *sysZLB_;
-    zlb.OpenArchive(LibraryFile.toStdString());
+    zlb.OpenArchive(NativePath(LibraryFile));
     const std::string name = zlb.GetEntry(LibraryIndex).Name;
     const ImageWriter writer = FindWriter("entry" + OwnFormatExtension(*g, name));
     if (!writer) throw Error(ErrorCode::Unsupported, "This picture cannot be stored back into the library");
@@ -78,7 +79,7 @@ void TfrmVistrel::LibraryDelete() {
   if (RefuseReadOnlyComic()) return;
   try {
     TZLBArchive& zlb = *sysZLB_;
-    zlb.OpenArchive(LibraryFile.toStdString());
+    zlb.OpenArchive(NativePath(LibraryFile));
     const std::string name = zlb.GetEntry(LibraryIndex).Name;
     const QString question = QStringLiteral("Delete File [") + QFileInfo(QString::fromStdString(name)).fileName() +
                              QStringLiteral("] From Archive?");
@@ -109,19 +110,19 @@ void TfrmVistrel::LibraryCopy(bool all) {
   try {
     if (comicMode()) {
       // Pages are written under their file names; folder members have none and are skipped.
-      const ComicArchive zip(LibraryFile.toStdString());
+      const ComicArchive zip(NativePath(LibraryFile));
       QDir().mkpath(folder);
       for (int i = all ? 0 : LibraryIndex; i < (all ? zip.MemberCount() : LibraryIndex + 1); ++i) {
         const std::string file = zip.MemberFileName(i);
         if (file.empty() || zip.IsFolder(i)) continue;
-        WriteFileAtomically((folder + QString::fromStdString(file)).toStdString(), zip.MemberBytes(i));
+        WriteFileAtomically(NativePath(folder) + file, zip.MemberBytes(i));
       }
     } else {
       TZLBArchive& zlb = *sysZLB_;
-      zlb.OpenArchive(LibraryFile.toStdString());
+      zlb.OpenArchive(NativePath(LibraryFile));
       zlb.OnReplaceFile = [](const std::string&, bool& replace) { replace = true; };
-      if (all) zlb.ExtractAll(folder.toStdString());
-      else zlb.ExtractFile(folder.toStdString(), LibraryIndex);
+      if (all) zlb.ExtractAll(NativePath(folder));
+      else zlb.ExtractFile(NativePath(folder), LibraryIndex);
       zlb.CloseArchive();
     }
   } catch (const std::exception& e) {
@@ -159,9 +160,9 @@ void TfrmVistrel::CreateImageLibrary1Click() {
     if (QFileInfo::exists(target)) QFile::remove(target);
     TZLBArchive zlb;
     zlb.CompressionLevel = TFileCompressionLevel::fcMaximum;
-    zlb.CreateArchive(target.toStdString());
+    zlb.CreateArchive(NativePath(target));
     std::vector<std::string> list;
-    for (const QString& f : std::as_const(files)) list.push_back(f.toStdString());
+    for (const QString& f : std::as_const(files)) list.push_back(NativePath(f));
     zlb.AddFiles(list);
     zlb.CloseArchive();
   } catch (const std::exception& e) {
