@@ -6,11 +6,11 @@
 #include <exception>
 
 #include "app/extension_lists.h"
-#include "app/library_entry.h"
 #include "app/navigation.h"
 #include "app/tfrm_vistrel.h"
 #include "archive/comic/comic_archive.h"
 #include "archive/zlb/zlb_archive.h"
+#include "formats/picture/library_entry.h"
 #include "platform/native_names.h"
 #include "util/error.h"
 

@@ -8,10 +8,10 @@
 
 #include "app/extension_lists.h"
 #include "app/file_command_text.h"
-#include "app/library_entry.h"
 #include "app/tfrm_vistrel.h"
 #include "archive/comic/comic_archive.h"
 #include "archive/zlb/zlb_archive.h"
+#include "formats/picture/library_entry.h"
 #include "formats/picture/save_image.h"
 #include "platform/native_names.h"
 #include "util/error.h"

@@ -32,10 +32,10 @@ bool ParseIndex(const std::string& text, int& index) {
 
 // Files that AddFiles skipped or found twice are reported; a skipped file fails the command.
 int AddAll(TZLBArchive& zlb, std::vector<std::string> files) {
-  int status = 0;
+  int status = kExitSuccess;
   zlb.OnErrorLogged = [&](const std::string& message) {
     std::fprintf(stderr, "vistrel-cli: %s\n", message.c_str());
-    if (message.rfind("Unable to open file", 0) == 0) status = 1;
+    if (message.rfind("Unable to open file", 0) == 0) status = kExitFailed;
   };
   zlb.AddFiles(files);
   return status;
@@ -58,7 +58,7 @@ int RunList(const Args& args, TZLBArchive& zlb) {
     std::printf("%d\t%s\t%" PRIu32 "\t%" PRIu32 "\t%s\t%08" PRIX32 "\n", i, (e.Path + e.Name).c_str(), e.Size, e.StoredSize,
                 e.Stored ? "stored" : "compressed", e.Crc);
   }
-  return 0;
+  return kExitSuccess;
 }
 
 int RunExtract(const Args& args, TZLBArchive& zlb) {
@@ -68,7 +68,7 @@ int RunExtract(const Args& args, TZLBArchive& zlb) {
     int index = 0;
     if (!ParseIndex(args[2], index)) {
       PrintError(args[2], "not an entry index");
-      return 2;
+      return kExitUsage;
     }
     // Unlike the library's ExtractFile default, a missing folder is created as for ExtractAll.
     zlb.ExtractWithPath = true;
@@ -76,7 +76,7 @@ int RunExtract(const Args& args, TZLBArchive& zlb) {
   } else {
     zlb.ExtractAll(args[1]);
   }
-  return 0;
+  return kExitSuccess;
 }
 
 int RunUpdate(const Args& args, TZLBArchive& zlb) {
@@ -86,7 +86,7 @@ int RunUpdate(const Args& args, TZLBArchive& zlb) {
     std::FILE* f = std::fopen(args[2].c_str(), "rb");
     if (!f) {
       PrintError(args[2], "Unable to open file (" + args[2] + ")");
-      return 1;
+      return kExitFailed;
     }
     std::uint8_t block[65536];
     std::size_t n;
@@ -95,11 +95,11 @@ int RunUpdate(const Args& args, TZLBArchive& zlb) {
     std::fclose(f);
     if (failed) {
       PrintError(args[2], "Unable to open file (" + args[2] + ")");
-      return 1;
+      return kExitFailed;
     }
   }
   zlb.UpdateFromStream(args[1], bytes);
-  return 0;
+  return kExitSuccess;
 }
 
 int RunDelete(const Args& args, TZLBArchive& zlb) {
@@ -149,7 +149,7 @@ bool ParseLevel(const std::string& text, TFileCompressionLevel& level) {
 int RunIlib(const Args& all_args) {
   if (all_args.empty()) {
     PrintUsage(stderr);
-    return 2;
+    return kExitUsage;
   }
   const std::string& name = all_args[0];
   const Subcommand* sub = nullptr;
@@ -158,7 +158,7 @@ int RunIlib(const Args& all_args) {
   if (!sub) {
     std::fprintf(stderr, "vistrel-cli: ilib: unknown sub-command '%s'\n", name.c_str());
     PrintUsage(stderr);
-    return 2;
+    return kExitUsage;
   }
   Args args;
   TZLBArchive zlb;
@@ -167,7 +167,7 @@ int RunIlib(const Args& all_args) {
     if (all_args[i] == "--level" && i + 1 < all_args.size()) {
       if (!ParseLevel(all_args[++i], zlb.CompressionLevel)) {
         std::fprintf(stderr, "vistrel-cli: ilib: unknown level '%s'\n", all_args[i].c_str());
-        return 2;
+        return kExitUsage;
       }
     } else {
       args.push_back(all_args[i]);
@@ -175,13 +175,13 @@ int RunIlib(const Args& all_args) {
   }
   if (args.size() < sub->min_args || args.size() > sub->max_args) {
     std::fprintf(stderr, "usage: vistrel-cli %s\n%s\n", sub->usage, sub->help);
-    return 2;
+    return kExitUsage;
   }
   try {
     return sub->run(args, zlb);
   } catch (const std::exception& e) {
     PrintError(args[0], e.what());
-    return 1;
+    return kExitFailed;
   }
 }
 
