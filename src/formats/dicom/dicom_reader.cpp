@@ -168,7 +168,8 @@ class ElementWalker {
       explicit_vr_ = true;
       return;
     }
-    fail(ErrorCode::Unsupported, dicom_msg::kTransferSyntax + TransferSyntaxName(transfer_syntax_) + dicom_msg::kNotSupported);
+    fail(ErrorCode::Unsupported,
+         dicom_msg::kTransferSyntax + TransferSyntaxName(transfer_syntax_) + dicom_msg::kNotSupported);
   }
 
   // Value representation and length in explicit form: two reserved bytes and a 4-byte length

@@ -53,11 +53,13 @@ TEST(IcoRead, PngEntryKeepsItsAlpha) {
   Bitmap on_white(icon.color.width(), icon.color.height(), PixelFormat::k24);
   for (int y = 0; y < on_white.height(); ++y)
     for (int x = 0; x < on_white.width(); ++x) {
-      const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(on_white.width()) + static_cast<std::size_t>(x);
+      const auto i = static_cast<std::size_t>(y * on_white.width() + x);
       const unsigned a = icon.alpha[i];
       EXPECT_EQ(icon.transparent[i] != 0, a == 0);
-      for (int c = 0; c < 3; ++c)
-        on_white.row(y)[3 * x + c] = static_cast<std::uint8_t>((icon.color.row(y)[3 * x + c] * a + 255 * (255 - a) + 127) / 255);
+      for (int c = 0; c < 3; ++c) {
+        const unsigned colour = icon.color.row(y)[3 * x + c];
+        on_white.row(y)[3 * x + c] = static_cast<std::uint8_t>((colour * a + 255 * (255 - a) + 127) / 255);
+      }
     }
   EXPECT_EQ(test::FirstDifference(on_white, test::ReadPnm(DataPath("bmp/expected/ico_png.ppm"))), "");
   EXPECT_GT(std::count(icon.transparent.begin(), icon.transparent.end(), 1), 0);
