@@ -100,6 +100,7 @@ struct Bounds {
   bool any = false;
   double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
   void add(double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;  // a radius so large that the point overflows
     if (!any) {
       min_x = max_x = x;
       min_y = max_y = y;
