@@ -4,6 +4,7 @@
 
 #include "app/prompter.h"
 #include "app/tfrm_vistrel.h"
+#include "platform/native_names.h"
 #include "platform/program_folders.h"
 #include "platform/settings_store.h"
 #include "platform/shell.h"
@@ -24,9 +25,8 @@ int main(int argc, char** argv) {
   services.program_folder = vistrel::ProgramFolder();
   services.open_document = vistrel::OpenDocument;
 
-  QStringList arguments = QApplication::arguments();
-  arguments.removeFirst();
-  vistrel::TfrmVistrel window(services, arguments);
+  // From argv itself (Qt has taken its own options out): names that are not UTF-8 stay intact.
+  vistrel::TfrmVistrel window(services, vistrel::ArgumentsFromArgv(argc, argv));
   window.show();
   return QApplication::exec();
 }

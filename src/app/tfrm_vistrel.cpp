@@ -17,6 +17,7 @@
 #include "app/view_fit.h"
 #include "formats/picture/picture_format_registry.h"
 #include "platform/form_storage.h"
+#include "platform/native_names.h"
 #include "platform/shell.h"
 
 namespace vistrel {
@@ -142,6 +143,7 @@ void TfrmVistrel::RestoreSettings() {
   save_lib_folder_ = storage.readString(QStringLiteral("dlgSaveLib.InitialDir"), QString());
   const QColor colour(storage.readString(QStringLiteral("sc.Color"), QString()));
   if (colour.isValid()) {
+    background_choice_ = colour;
     QPalette pal = ui_.sc->palette();
     pal.setColor(QPalette::Base, colour);
     ui_.sc->setPalette(pal);
@@ -161,7 +163,8 @@ void TfrmVistrel::StoreSettings() {
   storage.writeString(QStringLiteral("dlgSave.InitialDir"), save_folder_);
   storage.writeString(QStringLiteral("dlgOpenLib.InitialDir"), open_lib_folder_);
   storage.writeString(QStringLiteral("dlgSaveLib.InitialDir"), save_lib_folder_);
-  storage.writeString(QStringLiteral("sc.Color"), ui_.sc->palette().color(QPalette::Base).name());
+  // Only a colour the user picked is stored; otherwise the area keeps following the theme.
+  if (background_choice_.isValid()) storage.writeString(QStringLiteral("sc.Color"), background_choice_.name());
   storage.sync();
 }
 
@@ -204,22 +207,23 @@ void TfrmVistrel::RefreshCommands() {
 
 void TfrmVistrel::HandleCommandLine() {
   if (!ProcessCommandLine || arguments_.isEmpty()) return;
-  const QString arg = arguments_.first();
-  const QFileInfo info(arg);
-  if (info.isFile()) {
-    ScanFolder(info.absolutePath());
-    CurrentIndex = static_cast<int>(FileList.indexOf(info.absoluteFilePath(), 0));
+  // The argument may hold bytes that are not UTF-8 (see native_names.h); only string operations
+  // and the native-name helpers touch it.
+  const QString arg = AbsoluteName(arguments_.first());
+  if (IsFile(arg)) {
+    ScanFolder(QFileInfo(arg).path());
+    CurrentIndex = static_cast<int>(FileList.indexOf(arg, 0));
     if (CurrentIndex < 0) {
       // Letter case is ignored when looking the file up.
       for (int i = 0; i < FileList.size(); ++i)
-        if (FileList[i].compare(info.absoluteFilePath(), Qt::CaseInsensitive) == 0) {
+        if (FileList[i].compare(arg, Qt::CaseInsensitive) == 0) {
           CurrentIndex = i;
           break;
         }
     }
-    LoadFile(CurrentIndex < 0 ? info.absoluteFilePath() : FileList[CurrentIndex]);
-  } else if (info.isDir()) {
-    ScanFolder(info.absoluteFilePath());
+    LoadFile(CurrentIndex < 0 ? arg : FileList[CurrentIndex]);
+  } else if (IsFolder(arg)) {
+    ScanFolder(arg);
     CurrentIndex = 0;
     if (!FileList.isEmpty()) LoadFile(FileList.first());
   }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QAction>
+#include <QColor>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QMenu>
@@ -281,6 +282,7 @@ class TfrmVistrel : public QWidget {
   QString folder_dialog_folder_;
   QString open_lib_folder_;
   QString save_lib_folder_;
+  QColor background_choice_;  // invalid until the user picks one (now or in an earlier run)
   std::unique_ptr<TZLBArchive> sysZLB_;
   std::unique_ptr<TSHCArchive> buf_;
   bool set_running_ = false;

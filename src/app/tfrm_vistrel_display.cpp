@@ -2,7 +2,6 @@
 // Loading the current file and showing it: fit, zoom, reload, clear, clipboard, print, colour.
 #include <QApplication>
 #include <QClipboard>
-#include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
@@ -14,9 +13,10 @@
 #include "formats/file_types.h"
 #include "formats/messages.h"
 #include "formats/picture/bitmap_qimage.h"
-#include "formats/picture/render.h"
+#include "formats/picture/save_image.h"
 #include "formats/picture/viewer_load.h"
 #include "platform/program_folders.h"
+#include "platform/native_names.h"
 
 namespace vistrel {
 
@@ -60,14 +60,14 @@ void TfrmVistrel::LoadFile(const QString& name) {
   ui_.gbList->hide();
 
   const QString error_title = name + QString::fromLatin1(msg::kUnableToLoadImage) + kApplicationTitle;
-  if (!QFileInfo(name).isFile()) {
+  if (!IsFile(name)) {
     SetTitle(error_title);
     return;
   }
   SetTitle(FoundTitle());
 
   bool fit = true;
-  const LoadRoute route = RouteForFile(name.toStdString());
+  const LoadRoute route = RouteForFile(NativePath(name));
   try {
     if (route == LoadRoute::Library || route == LoadRoute::Comic) {
       EnterLibrary(name);
@@ -91,8 +91,8 @@ void TfrmVistrel::LoadImage(const QString& name) {
   PictureView* view = ui_.imgPreview;
   // A matrix file's picture is also kept as a bitmap named after the program in its data folder.
   ViewerLoadOptions options;
-  options.matrix_copy_path = (services_.data_folder + QLatin1Char('/') + ProgramBaseName() + QStringLiteral(".bmp")).toStdString();
-  LoadedImage loaded = LoadImageForViewer(name.toStdString(), options);
+  options.matrix_copy_path = NativePath(services_.data_folder + QLatin1Char('/') + ProgramBaseName() + QStringLiteral(".bmp"));
+  LoadedImage loaded = LoadImageForViewer(NativePath(name), options);
   view->picture().setGraphic(std::move(loaded.graphic));
   view->pictureChanged();
   view->followPicture();
@@ -163,8 +163,8 @@ void TfrmVistrel::btnCopyToClipboardClick() {
   const Graphic* g = ui_.imgPreview->picture().graphic();
   if (!g) return;
   try {
-    // Vector pictures go to the clipboard as an image of their own size.
-    const Bitmap pixels = g->bitmap() ? g->bitmap()->toRgb24() : RenderToBitmap24(*g);
+    // Vector pictures go to the clipboard as an image of their own size, transparency on white.
+    const Bitmap pixels = GraphicAsBitmap(*g).toRgb24();
     QApplication::clipboard()->setImage(BitmapImageView(pixels).copy());
   } catch (const std::exception& e) {
     services_.prompter->showError(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
@@ -209,6 +209,7 @@ void TfrmVistrel::Print1Click() {
 void TfrmVistrel::BackgroundColor1Click() {
   const auto colour = services_.prompter->chooseColor(this, ui_.sc->palette().color(QPalette::Base));
   if (!colour) return;
+  background_choice_ = *colour;
   QPalette pal = ui_.sc->palette();
   pal.setColor(QPalette::Base, *colour);
   ui_.sc->setPalette(pal);

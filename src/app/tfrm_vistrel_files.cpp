@@ -3,12 +3,14 @@
 // copy, copy all, properties, wallpaper and wallpaper sets.
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QStandardPaths>
+#include <cstdio>
 #include <exception>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "app/extension_lists.h"
 #include "app/file_command_text.h"
@@ -18,6 +20,7 @@
 #include "formats/file_types.h"
 #include "formats/messages.h"
 #include "formats/picture/save_image.h"
+#include "platform/native_names.h"
 #include "platform/wallpaper_settings.h"
 #include "util/file_io.h"
 
@@ -36,17 +39,21 @@ int IndexIgnoringCase(const QStringList& list, const QString& name) {
   return -1;
 }
 
-// Copies a file over any file of the target's name, as a save writes: beside the target (links
-// followed) and renamed over it only when complete, keeping the target's permissions, so a
-// failed copy (or a copy of a file onto itself) never leaves the target damaged.
+// Copies a file over any file of the target's name. The copy is written beside the target and
+// renamed over it only when complete, so a failed copy (or a copy of a file onto itself) never
+// leaves the target damaged. Both names may carry bytes that are not UTF-8.
 bool CopyFileReplacing(const QString& source, const QString& target) {
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) return false;
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  const std::unique_ptr<std::FILE, Closer> in(std::fopen(NativePath(source).c_str(), "rb"));
+  if (!in) return false;
   try {
-    WriteFileAtomically(target.toStdString(), [&in](std::FILE* out) {
-      QByteArray chunk;
-      while (!(chunk = in.read(1 << 20)).isEmpty()) WriteAll(out, chunk.constData(), static_cast<std::size_t>(chunk.size()));
-      if (in.error() != QFileDevice::NoError) throw std::runtime_error("read failed");
+    WriteFileAtomically(NativePath(target), [&in](std::FILE* out) {
+      std::vector<char> chunk(1 << 20);
+      std::size_t n = 0;
+      while ((n = std::fread(chunk.data(), 1, chunk.size(), in.get())) > 0) WriteAll(out, chunk.data(), n);
+      if (std::ferror(in.get())) throw std::runtime_error("read error");
     });
   } catch (const std::exception&) {
     return false;
@@ -93,7 +100,7 @@ void TfrmVistrel::btnSaveClick() {
   if (!g || CurrentFile.isEmpty()) return;
   try {
     // Written beside the file and renamed over it, so a failing writer keeps the old picture.
-    if (SaveImageByExtension(CurrentFile.toStdString(), *g) == SaveOutcome::ExtensionNotSaved)
+    if (SaveImageByExtension(NativePath(CurrentFile), *g) == SaveOutcome::ExtensionNotSaved)
       services_.prompter->showMessage(this, QString::fromLatin1(msg::kExtensionCannotBeSaved));
   } catch (const std::exception& e) {
     services_.prompter->showError(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
@@ -120,7 +127,7 @@ void TfrmVistrel::btnSaveAsClick() {
   if (QFileInfo(name).suffix().isEmpty()) name += kSaveTypeExtensions[save_type_index_];
   save_folder_ = QFileInfo(name).absolutePath();
   try {
-    if (SaveImageByExtension(name.toStdString(), *g) == SaveOutcome::ExtensionNotSaved)
+    if (SaveImageByExtension(NativePath(name), *g) == SaveOutcome::ExtensionNotSaved)
       services_.prompter->showMessage(this, QString::fromLatin1(msg::kExtensionCannotBeSaved));
   } catch (const std::exception&) {
     services_.prompter->showMessage(this, QString::fromLatin1(msg::kUnableToSave));
@@ -135,7 +142,7 @@ void TfrmVistrel::DeleteCurrentFile() {
   const QString question = QStringLiteral("Delete File ") + QFileInfo(CurrentFile).fileName() + QLatin1Char('?');
   if (!services_.prompter->askYesNo(this, question)) return;
   const int i = IndexIgnoringCase(FileList, CurrentFile);
-  if (QFile::remove(CurrentFile)) {
+  if (RemoveFile(CurrentFile)) {
     if (i >= 0) FileList.removeAt(i);
   } else {
     services_.prompter->showMessage(this, CurrentFile + kLineBreak + QStringLiteral("Unable to Delete"));
@@ -185,16 +192,18 @@ void TfrmVistrel::ShowFileProperties(const QString& name) {
   if (name.isEmpty()) return;
   if (file_services_.show_properties && file_services_.show_properties(name)) return;
   // No file manager answered: our own summary of the file.
-  const QFileInfo info(name);
+  const QFileInfo info(name);  // names only: the file itself is looked at through its bytes
+  const NativeFileInfo native = StatName(name);
   const QLocale locale;
   QStringList lines;
   lines << QStringLiteral("Name: ") + info.fileName();
   lines << QStringLiteral("Folder: ") + QDir::toNativeSeparators(info.absolutePath());
-  if (info.exists()) {
-    lines << QStringLiteral("Size: %1 bytes").arg(locale.toString(info.size()));
-    const QDateTime created = info.birthTime();
+  if (native.exists) {
+    lines << QStringLiteral("Size: %1 bytes").arg(locale.toString(static_cast<qlonglong>(native.size)));
+    const QDateTime created = info.birthTime();  // known for UTF-8 names only
     if (created.isValid()) lines << QStringLiteral("Created: ") + locale.toString(created, QLocale::LongFormat);
-    lines << QStringLiteral("Modified: ") + locale.toString(info.lastModified(), QLocale::LongFormat);
+    lines << QStringLiteral("Modified: ") +
+                 locale.toString(QDateTime::fromSecsSinceEpoch(native.modified_seconds), QLocale::LongFormat);
   } else {
     lines << QStringLiteral("The file does not exist.");
   }

@@ -6,12 +6,13 @@
 #include <exception>
 
 #include "app/extension_lists.h"
-#include "app/library_entry.h"
 #include "app/navigation.h"
 #include "app/tfrm_vistrel.h"
 #include "archive/comic/comic_archive.h"
 #include "archive/zlb/zlb_archive.h"
 #include "formats/bitmap.h"
+#include "formats/picture/library_entry.h"
+#include "platform/native_names.h"
 #include "util/error.h"
 
 namespace vistrel {
@@ -99,7 +100,7 @@ void TfrmVistrel::FinishEntryDisplay(int n, const std::string& entry_name, const
 void TfrmVistrel::ShowLibraryEntry(int n) {
   if (!BeginEntryDisplay()) return;
   TZLBArchive& zlb = *sysZLB_;
-  zlb.OpenArchive(LibraryFile.toStdString());
+  zlb.OpenArchive(NativePath(LibraryFile));
   LibraryCount = zlb.FileCount();
   if (n > LibraryCount - 1) {
     LeaveLibrary();
@@ -115,7 +116,7 @@ void TfrmVistrel::ShowLibraryEntry(int n) {
 
 void TfrmVistrel::ShowComicPage(int n) {
   if (!BeginEntryDisplay()) return;
-  const ComicArchive zip(LibraryFile.toStdString());
+  const ComicArchive zip(NativePath(LibraryFile));
   LibraryCount = zip.MemberCount();
   if (n > LibraryCount - 1) {
     LeaveLibrary();
@@ -165,11 +166,11 @@ void TfrmVistrel::LibraryStep(bool back, Qt::MouseButton button, Qt::KeyboardMod
     } else if (button == Qt::RightButton) {
       ui_.lbiLib->clear();
       if (comicMode()) {
-        const ComicArchive zip(LibraryFile.toStdString());
+        const ComicArchive zip(NativePath(LibraryFile));
         for (int i = 0; i < zip.MemberCount(); ++i) ui_.lbiLib->addItem(QString::fromStdString(zip.MemberName(i)));
       } else {
         TZLBArchive contents;
-        contents.OpenArchive(LibraryFile.toStdString());
+        contents.OpenArchive(NativePath(LibraryFile));
         for (int i = 0; i < contents.FileCount(); ++i)
           ui_.lbiLib->addItem(QString::fromStdString(contents.GetEntry(i).Name));
       }
@@ -203,15 +204,15 @@ bool TfrmVistrel::LibraryAddDropped(const QStringList& names) {
   QStringList failures;
   int changed = 0;
   TZLBArchive& zlb = *sysZLB_;
-  const std::string library = LibraryFile.toStdString();
+  const std::string library = NativePath(LibraryFile);
   zlb.CloseArchive();  // opened afresh below: the directory held since the last display may be stale
   for (const QString& path : names) {
     if (!ExtensionOccursIn(path, QString::fromLatin1(kLibraryPictureExtensions))) continue;
     try {
       if (!zlb.IsOpen()) zlb.OpenArchive(library);
-      const int found = zlb.FindFile(QFileInfo(path).fileName().toStdString());
-      if (found == -1) zlb.AddFile(path.toStdString());
-      else zlb.UpdateFile(path.toStdString(), found);
+      const int found = zlb.FindFile(NativePath(QFileInfo(path).fileName()));
+      if (found == -1) zlb.AddFile(NativePath(path));
+      else zlb.UpdateFile(NativePath(path), found);
       ++changed;
     } catch (const std::exception& e) {
       failures << QFileInfo(path).fileName() + QStringLiteral(": ") + QString::fromUtf8(e.what());

@@ -8,13 +8,14 @@
 
 #include "app/extension_lists.h"
 #include "app/file_command_text.h"
-#include "app/library_entry.h"
 #include "app/tfrm_vistrel.h"
 #include "archive/comic/comic_archive.h"
 #include "archive/zlb/zlb_archive.h"
 #include "archive/zlb/zlb_messages.h"
 #include "formats/bitmap.h"
+#include "formats/picture/library_entry.h"
 #include "formats/picture/save_image.h"
+#include "platform/native_names.h"
 #include "util/error.h"
 #include "util/file_io.h"
 
@@ -64,7 +65,7 @@ void TfrmVistrel::LibrarySave() {
   if (!g) return;
   try {
     TZLBArchive& zlb = *sysZLB_;
-    zlb.OpenArchive(LibraryFile.toStdString());
+    zlb.OpenArchive(NativePath(LibraryFile));
     const std::string name = zlb.GetEntry(LibraryIndex).Name;
     const ImageWriter writer = FindWriter("entry" + OwnFormatExtension(*g, name));
     if (!writer) throw Error(ErrorCode::Unsupported, "This picture cannot be stored back into the library");
@@ -80,7 +81,7 @@ void TfrmVistrel::LibraryDelete() {
   if (RefuseReadOnlyComic()) return;
   try {
     TZLBArchive& zlb = *sysZLB_;
-    zlb.OpenArchive(LibraryFile.toStdString());
+    zlb.OpenArchive(NativePath(LibraryFile));
     const std::string name = zlb.GetEntry(LibraryIndex).Name;
     const QString question = QStringLiteral("Delete File [") + QFileInfo(QString::fromStdString(name)).fileName() +
                              QStringLiteral("] From Archive?");
@@ -113,21 +114,21 @@ void TfrmVistrel::LibraryCopy(bool all) {
       // Pages are written under their file names; folder members have none and are skipped.
       // As with library entries, a page replaces the name itself (a link planted there is not
       // followed) and never the archive being read.
-      const ComicArchive zip(LibraryFile.toStdString());
+      const ComicArchive zip(NativePath(LibraryFile));
       QDir().mkpath(folder);
       for (int i = all ? 0 : LibraryIndex; i < (all ? zip.MemberCount() : LibraryIndex + 1); ++i) {
         const std::string file = zip.MemberFileName(i);
         if (file.empty() || zip.IsFolder(i)) continue;
-        const std::string target = (folder + QString::fromStdString(file)).toStdString();
+        const std::string target = NativePath(folder) + file;
         if (IsSameFile(target, zip.path())) throw Error(ErrorCode::Io, zlb_msg::WouldReplaceArchive(target));
         WriteFileReplacingName(target, zip.MemberBytes(i, kMaxPictureFileBytes));
       }
     } else {
       TZLBArchive& zlb = *sysZLB_;
-      zlb.OpenArchive(LibraryFile.toStdString());
+      zlb.OpenArchive(NativePath(LibraryFile));
       zlb.OnReplaceFile = [](const std::string&, bool& replace) { replace = true; };
-      if (all) zlb.ExtractAll(folder.toStdString());
-      else zlb.ExtractFile(folder.toStdString(), LibraryIndex);
+      if (all) zlb.ExtractAll(NativePath(folder));
+      else zlb.ExtractFile(NativePath(folder), LibraryIndex);
       zlb.CloseArchive();
     }
   } catch (const std::exception& e) {
@@ -167,9 +168,9 @@ void TfrmVistrel::CreateImageLibrary1Click() {
     TZLBArchive zlb;
     zlb.CompressionLevel = TFileCompressionLevel::fcMaximum;
     zlb.OnProgress = [this](const std::string& message, int percent) { sysZLBProgress(message, percent); };
-    zlb.CreateArchive(target.toStdString(), true);
+    zlb.CreateArchive(NativePath(target), true);
     std::vector<std::string> list;
-    for (const QString& f : std::as_const(files)) list.push_back(f.toStdString());
+    for (const QString& f : std::as_const(files)) list.push_back(NativePath(f));
     zlb.AddFiles(list);
     zlb.CloseArchive();
     created = true;

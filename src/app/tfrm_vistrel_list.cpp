@@ -8,6 +8,7 @@
 #include "app/navigation.h"
 #include "app/tfrm_vistrel.h"
 #include "platform/folder_scanner.h"
+#include "platform/native_names.h"
 #include "platform/program_folders.h"
 
 namespace vistrel {
@@ -40,7 +41,7 @@ void TfrmVistrel::Open1Click() {
       services_.prompter->chooseOpenFile(this, QStringLiteral("Open Image"), open_folder_, OpenDialogFilter());
   if (chosen.isEmpty()) return;
   const QFileInfo info(chosen);
-  if (!info.isFile()) return;  // the dialog only offers existing files
+  if (!IsFile(chosen)) return;  // the dialog only offers existing files
   open_folder_ = info.absolutePath();
   ScanFolder(info.absolutePath());
   CurrentIndex = IndexIgnoringCase(FileList, info.absoluteFilePath());

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/extension_lists.h"
+#include "platform/native_names.h"
 #include "util/file_io.h"
 
 namespace vistrel {
@@ -17,13 +18,13 @@ QStringList WallpaperSetEntries(const QStringList& files) {
 
 QByteArray WallpaperSetText(const QStringList& entries) {
   QByteArray text;
-  for (const QString& entry : entries) text += entry.toUtf8() + "\r\n";
+  for (const QString& entry : entries) text += NameToBytes(entry) + "\r\n";  // the names' own bytes
   return text;
 }
 
 void WriteWallpaperSetFile(const QString& path, const QStringList& entries) {
   const QByteArray text = WallpaperSetText(entries);
-  WriteFileAtomically(path.toStdString(), std::vector<std::uint8_t>(text.begin(), text.end()));
+  WriteFileAtomically(NativePath(path), std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
 }  // namespace vistrel

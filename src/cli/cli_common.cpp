@@ -1,11 +1,13 @@
 // Vistrel - picture viewer and organiser.
-// Reporting shared by the commands.
+// Reporting, loading and saving shared by the commands.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "cli/commands.h"
 #include "formats/messages.h"
 #include "formats/picture/save_image.h"
+#include "formats/picture/viewer_load.h"
 
 namespace vistrel::cli {
 
@@ -13,17 +15,54 @@ void PrintError(const std::string& subject, const std::string& message) {
   std::fprintf(stderr, "vistrel-cli: %s: %s\n", subject.c_str(), message.c_str());
 }
 
+std::unique_ptr<Graphic> LoadForCommand(const std::string& path) {
+  LoadedImage image;
+  try {
+    image = LoadImageForViewer(path);
+  } catch (const std::exception& e) {
+    PrintError(path, e.what());
+    return nullptr;
+  }
+  bool failed = false;
+  for (const LoadNotice& notice : image.notices) {
+    PrintError(path, notice.text);
+    failed = failed || notice.read_failed;
+  }
+  if (failed) return nullptr;
+  if (!image.graphic) {
+    PrintError(path, "the file holds no picture");
+    return nullptr;
+  }
+  return std::move(image.graphic);
+}
+
 int SaveForCommand(const std::string& path, const Graphic& graphic) {
   try {
     if (SaveImageByExtension(path, graphic) == SaveOutcome::ExtensionNotSaved) {
       PrintError(path, msg::kExtensionCannotBeSaved);
-      return 2;
+      return kExitUsage;
     }
   } catch (const std::exception& e) {
     PrintError(path, e.what());
-    return 1;
+    return kExitFailed;
   }
-  return 0;
+  return kExitSuccess;
+}
+
+bool TakeEntryOption(Args& args, const char* command, int& entry) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] != "--entry") continue;
+    char* end = nullptr;
+    const long value = i + 1 < args.size() ? std::strtol(args[i + 1].c_str(), &end, 10) : -1;
+    if (i + 1 >= args.size() || args[i + 1].empty() || *end != '\0' || value < 0 || value > 0x7FFFFFFF) {
+      std::fprintf(stderr, "vistrel-cli: %s: --entry needs an index (0-based)\n", command);
+      return false;
+    }
+    entry = static_cast<int>(value);
+    args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+    return true;
+  }
+  return true;
 }
 
 }  // namespace vistrel::cli

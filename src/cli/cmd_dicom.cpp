@@ -21,13 +21,13 @@ void PrintListing(const std::vector<std::string>& listing) {
 int RunDicom(const Args& args) {
   if (args.size() != 1) {
     std::fprintf(stderr, "usage: vistrel-cli dicom FILE\n");
-    return 2;
+    return kExitUsage;
   }
   const std::string& path = args[0];
   try {
     const DicomImage image = ReadDicomFile(path);
     PrintListing(image.listing);
-    return 0;
+    return kExitSuccess;
   } catch (const DicomReadError& e) {
     PrintListing(e.listing());
     std::fflush(stdout);
@@ -35,7 +35,7 @@ int RunDicom(const Args& args) {
   } catch (const std::exception& e) {
     PrintError(path, e.what());
   }
-  return 1;
+  return kExitFailed;
 }
 
 }  // namespace vistrel::cli

@@ -39,11 +39,11 @@ bool ParseIndex(const std::string& text, int& index) {
 // Files that AddFiles skipped or found twice are reported; a skipped file fails the command.
 // The notices wait until the library was written, so an attempt made again says them once.
 int AddAll(TZLBArchive& zlb, std::vector<std::string> files) {
-  int status = 0;
+  int status = kExitSuccess;
   std::vector<std::string> notices;
   zlb.OnErrorLogged = [&](const std::string& message) {
     notices.push_back(message);
-    if (message.rfind("Unable to open file", 0) == 0) status = 1;
+    if (message.rfind("Unable to open file", 0) == 0) status = kExitFailed;
   };
   const auto say = [&] {
     for (const std::string& message : notices) std::fprintf(stderr, "vistrel-cli: %s\n", message.c_str());
@@ -77,7 +77,7 @@ int RunList(const Args& args, TZLBArchive& zlb) {
     std::printf("%d\t%s\t%" PRIu32 "\t%" PRIu32 "\t%s\t%08" PRIX32 "\n", i, (e.Path + e.Name).c_str(), e.Size, e.StoredSize,
                 e.Stored ? "stored" : "compressed", e.Crc);
   }
-  return 0;
+  return kExitSuccess;
 }
 
 int RunExtract(const Args& args, TZLBArchive& zlb) {
@@ -87,7 +87,7 @@ int RunExtract(const Args& args, TZLBArchive& zlb) {
     int index = 0;
     if (!ParseIndex(args[2], index)) {
       PrintError(args[2], "not an entry index");
-      return 2;
+      return kExitUsage;
     }
     // Unlike the library's ExtractFile default, a missing folder is created as for ExtractAll.
     zlb.ExtractWithPath = true;
@@ -95,7 +95,7 @@ int RunExtract(const Args& args, TZLBArchive& zlb) {
   } else {
     zlb.ExtractAll(args[1]);
   }
-  return 0;
+  return kExitSuccess;
 }
 
 int RunUpdate(const Args& args, TZLBArchive& zlb) {
@@ -105,7 +105,7 @@ int RunUpdate(const Args& args, TZLBArchive& zlb) {
     std::FILE* f = std::fopen(args[2].c_str(), "rb");
     if (!f) {
       PrintError(args[2], "Unable to open file (" + args[2] + ")");
-      return 1;
+      return kExitFailed;
     }
     std::uint8_t block[65536];
     std::size_t n;
@@ -114,11 +114,11 @@ int RunUpdate(const Args& args, TZLBArchive& zlb) {
     std::fclose(f);
     if (failed) {
       PrintError(args[2], "Unable to open file (" + args[2] + ")");
-      return 1;
+      return kExitFailed;
     }
   }
   zlb.UpdateFromStream(args[1], bytes);
-  return 0;
+  return kExitSuccess;
 }
 
 int RunDelete(const Args& args, TZLBArchive& zlb) {
@@ -169,7 +169,7 @@ bool ParseLevel(const std::string& text, TFileCompressionLevel& level) {
 int RunIlib(const Args& all_args) {
   if (all_args.empty()) {
     PrintUsage(stderr);
-    return 2;
+    return kExitUsage;
   }
   const std::string& name = all_args[0];
   const Subcommand* sub = nullptr;
@@ -178,7 +178,7 @@ int RunIlib(const Args& all_args) {
   if (!sub) {
     std::fprintf(stderr, "vistrel-cli: ilib: unknown sub-command '%s'\n", name.c_str());
     PrintUsage(stderr);
-    return 2;
+    return kExitUsage;
   }
   Args args;
   TZLBArchive zlb;
@@ -187,7 +187,7 @@ int RunIlib(const Args& all_args) {
     if (all_args[i] == "--level" && i + 1 < all_args.size()) {
       if (!ParseLevel(all_args[++i], zlb.CompressionLevel)) {
         std::fprintf(stderr, "vistrel-cli: ilib: unknown level '%s'\n", all_args[i].c_str());
-        return 2;
+        return kExitUsage;
       }
     } else {
       args.push_back(all_args[i]);
@@ -195,7 +195,7 @@ int RunIlib(const Args& all_args) {
   }
   if (args.size() < sub->min_args || args.size() > sub->max_args) {
     std::fprintf(stderr, "usage: vistrel-cli %s\n%s\n", sub->usage, sub->help);
-    return 2;
+    return kExitUsage;
   }
   for (int attempt = 1;; ++attempt) {
     try {
@@ -203,10 +203,10 @@ int RunIlib(const Args& all_args) {
     } catch (const ArchiveChangedError& e) {
       if (sub->retry_when_changed && attempt < kChangeAttempts) continue;
       PrintError(args[0], e.what());
-      return 1;
+      return kExitFailed;
     } catch (const std::exception& e) {
       PrintError(args[0], e.what());
-      return 1;
+      return kExitFailed;
     }
   }
 }

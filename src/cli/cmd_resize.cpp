@@ -9,7 +9,6 @@
 #include "formats/picture/picture_transforms.h"
 #include "formats/picture/raster_graphic.h"
 #include "formats/picture/save_image.h"
-#include "formats/picture/viewer_load.h"
 #include "formats/transform/resample.h"
 
 namespace vistrel::cli {
@@ -20,7 +19,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: vistrel-cli resize IN OUT WIDTH HEIGHT [--filter SplineFilter|BellFilter|TriangleFilter|"
                "BoxFilter|HermiteFilter|Lanczos3Filter|MitchellFilter]\n");
-  return 2;
+  return kExitUsage;
 }
 
 bool ParseSize(const std::string& text, int& value) {
@@ -56,17 +55,18 @@ int RunResize(const Args& args) {
   int width = 0, height = 0;
   if (!ParseSize(positional[2], width) || !ParseSize(positional[3], height)) {
     std::fprintf(stderr, "vistrel-cli: resize: WIDTH and HEIGHT must be whole numbers of at least 1\n");
-    return 2;
+    return kExitUsage;
   }
   Picture picture;
+  picture.setGraphic(LoadForCommand(positional[0]));
+  if (!picture.hasGraphic()) return kExitFailed;
   Bitmap result;
   try {
-    picture.setGraphic(LoadImageForViewer(positional[0]).graphic);
     const Bitmap source = PictureToResizeSource(picture);
     ResampleBitmap(source, result, width, height, filter, kDialogSupport);
   } catch (const std::exception& e) {
     PrintError(positional[0], e.what());
-    return 1;
+    return kExitFailed;
   }
   const RasterGraphic graphic(GraphicKind::Bitmap, std::move(result));
   return SaveForCommand(positional[1], graphic);

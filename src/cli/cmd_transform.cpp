@@ -7,7 +7,6 @@
 #include "formats/picture/picture.h"
 #include "formats/picture/picture_transforms.h"
 #include "formats/picture/save_image.h"
-#include "formats/picture/viewer_load.h"
 
 namespace vistrel::cli {
 
@@ -17,7 +16,7 @@ enum class Operation { None, FlipH, FlipV, Rotate, Invert };
 
 int Usage() {
   std::fprintf(stderr, "usage: vistrel-cli transform IN OUT (--flip-h | --flip-v | --rotate 90|180|270 | --invert)\n");
-  return 2;
+  return kExitUsage;
 }
 
 }  // namespace
@@ -43,7 +42,7 @@ int RunTransform(const Args& args) {
         angle = std::stoi(value);
       } else {
         std::fprintf(stderr, "vistrel-cli: transform: --rotate takes 90, 180 or 270\n");
-        return 2;
+        return kExitUsage;
       }
       next = Operation::Rotate;
     } else if (a.size() > 1 && a[0] == '-') {
@@ -55,23 +54,15 @@ int RunTransform(const Args& args) {
     }
     if (op != Operation::None) {
       std::fprintf(stderr, "vistrel-cli: transform: give exactly one operation\n");
-      return 2;
+      return kExitUsage;
     }
     op = next;
   }
   if (paths.size() != 2 || op == Operation::None) return Usage();
 
   Picture picture;
-  try {
-    picture.setGraphic(LoadImageForViewer(paths[0]).graphic);
-  } catch (const std::exception& e) {
-    PrintError(paths[0], e.what());
-    return 1;
-  }
-  if (!picture.hasGraphic()) {
-    PrintError(paths[0], "the file holds no picture");
-    return 1;
-  }
+  picture.setGraphic(LoadForCommand(paths[0]));
+  if (!picture.hasGraphic()) return kExitFailed;
   try {
     switch (op) {
       case Operation::FlipH: FlipPicture(picture, FlipDirection::Horizontal); break;
@@ -82,7 +73,7 @@ int RunTransform(const Args& args) {
     }
   } catch (const std::exception& e) {
     PrintError(paths[0], e.what());
-    return 1;
+    return kExitFailed;
   }
   return SaveForCommand(paths[1], *picture.graphic());
 }

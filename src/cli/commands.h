@@ -1,8 +1,12 @@
 // Vistrel - picture viewer and organiser.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "cli/exit_status.h"
 
 namespace vistrel {
 class Graphic;
@@ -12,8 +16,8 @@ namespace vistrel::cli {
 
 using Args = std::vector<std::string>;
 
-// Each command gets the arguments after its name and returns the process exit code.
-// Errors go to standard error as "vistrel-cli: <path>: <message>".
+// Each command gets the arguments after its name and returns the process exit status
+// (exit_status.h). Errors go to standard error as "vistrel-cli: <path>: <message>".
 int RunInfo(const Args& args);
 int RunConvert(const Args& args);
 int RunDicom(const Args& args);
@@ -30,8 +34,29 @@ int RunCrypt(const Args& args);
 
 void PrintError(const std::string& subject, const std::string& message);
 
-// Saves by the output name's extension; returns the exit code (0, 1 on failure, 2 when the
-// extension cannot be saved) after reporting any problem.
+// Loads a picture file (not a container) as the viewer does. Every notice of the reader is
+// printed on standard error; when the reading failed (an error, or a notice that the picture
+// could not be read) the result is null and the caller exits with kExitFailed, writing nothing.
+std::unique_ptr<Graphic> LoadForCommand(const std::string& path);
+
+// Saves by the output name's extension; returns the exit status (kExitSuccess, kExitFailed when
+// writing failed, kExitUsage for an extension that cannot be saved) after reporting any problem.
 int SaveForCommand(const std::string& path, const Graphic& graphic);
+
+// Image libraries (".iLib") and comic archives (".cbz"), chosen by extension as the viewer does.
+bool IsContainer(const std::string& path);
+struct ContainerEntry {
+  std::string name;                   // as stored (a library entry's path and name, a member's name)
+  std::vector<std::uint8_t> bytes;    // uncompressed
+  std::unique_ptr<Graphic> picture;   // by the viewer's table of entry types; null: none it shows
+};
+// The kind ("library" or "comic") and the number of entries, every member of a comic counted.
+std::string ContainerKind(const std::string& path);
+int ContainerEntryCount(const std::string& path);
+// Entry `index` (0-based). Throws Error when it cannot be read or decoded.
+ContainerEntry ReadContainerEntry(const std::string& path, int index);
+
+// Takes "--entry N" (0-based) out of the arguments; false after reporting a usage error.
+bool TakeEntryOption(Args& args, const char* command, int& entry);
 
 }  // namespace vistrel::cli

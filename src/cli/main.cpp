@@ -1,12 +1,12 @@
 // Vistrel - picture viewer and organiser.
 // vistrel-cli: the picture core for batch work and tests.
-#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 
 #include "cli/commands.h"
+#include "cli/quiet_gui.h"
 #include "formats/picture/picture_format_registry.h"
 
 namespace {
@@ -18,7 +18,9 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {"info", "info FILE                 print type, kind and size of a picture", vistrel::cli::RunInfo},
+    {"info", "info FILE [--entry N]     print type, kind and size of a picture; of an image library or comic\n"
+             "                            archive its kind and number of entries, or entry N's name, kind and size",
+     vistrel::cli::RunInfo},
     {"convert", "convert IN OUT [--entry N] load IN as the viewer does and save it as OUT", vistrel::cli::RunConvert},
     {"dicom", "dicom FILE                print the header listing of a DICOM file", vistrel::cli::RunDicom},
     {"transform", "transform IN OUT (--flip-h|--flip-v|--rotate 90|180|270|--invert)", vistrel::cli::RunTransform},
@@ -64,7 +66,7 @@ const Command kCommands[] = {
 void PrintHelp(std::FILE* out) {
   std::fprintf(out, "usage: vistrel-cli COMMAND [ARGS]\n\ncommands:\n");
   for (const Command& c : kCommands) std::fprintf(out, "  %s\n", c.usage);
-  std::fprintf(out, "\n'vistrel-cli COMMAND --help' describes one command.\n");
+  std::fprintf(out, "\n'vistrel-cli COMMAND --help' describes one command.\n\n%s", vistrel::cli::kExitStatusHelp);
 }
 
 }  // namespace
@@ -72,12 +74,10 @@ void PrintHelp(std::FILE* out) {
 int main(int argc, char** argv) {
   if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
     PrintHelp(argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
+    return argc < 2 ? vistrel::cli::kExitUsage : vistrel::cli::kExitSuccess;
   }
-  // Drawing (metafiles, fonts) needs a GUI application; no display is needed.
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   int qt_argc = 1;
-  QGuiApplication app(qt_argc, argv);
+  const auto app = vistrel::cli::StartQuietGuiApplication(qt_argc, argv);
   vistrel::RegisterMainWindowFormats();
 
   for (const Command& c : kCommands) {
@@ -85,13 +85,13 @@ int main(int argc, char** argv) {
     vistrel::cli::Args args(argv + 2, argv + argc);
     for (const std::string& a : args) {
       if (a == "--help") {
-        std::printf("usage: vistrel-cli %s\n", c.usage);
-        return 0;
+        std::printf("usage: vistrel-cli %s\n\n%s", c.usage, vistrel::cli::kExitStatusHelp);
+        return vistrel::cli::kExitSuccess;
       }
     }
     return c.run(args);
   }
   std::fprintf(stderr, "vistrel-cli: unknown command '%s'\n", argv[1]);
   PrintHelp(stderr);
-  return 2;
+  return vistrel::cli::kExitUsage;
 }

@@ -138,11 +138,14 @@ IconImage DecodeDib(std::span<const std::uint8_t> img) {
     for (int y = 0; y < h.height && !alpha_used; ++y)
       for (int x = 0; x < h.width && !alpha_used; ++x) alpha_used = stored.row(y)[4 * x + 3] != 0;
   }
+  if (alpha_used) icon.alpha.resize(icon.transparent.size());
   for (int y = 0; y < h.height; ++y) {
     for (int x = 0; x < h.width; ++x) {
       bool clear = false;
       if (alpha_used) {
-        clear = stored.row(y)[4 * x + 3] == 0;
+        const std::uint8_t a = stored.row(y)[4 * x + 3];
+        icon.alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(h.width) + static_cast<std::size_t>(x)] = a;
+        clear = a == 0;
       } else if (h.has_and_mask) {
         const std::uint8_t* mask_row = &img[h.and_offset + static_cast<std::size_t>(h.height - 1 - y) * h.and_stride];
         clear = (mask_row[x >> 3] >> (7 - (x & 7))) & 1;
@@ -150,6 +153,23 @@ IconImage DecodeDib(std::span<const std::uint8_t> img) {
       icon.transparent[static_cast<std::size_t>(y) * static_cast<std::size_t>(h.width) + static_cast<std::size_t>(x)] = clear;
     }
   }
+  return icon;
+}
+
+// A PNG image splits into its colours and, when it has them, its opacities.
+IconImage FromPng(const Bitmap& png) {
+  IconImage icon;
+  icon.color = png.toRgb24();
+  const std::size_t w = static_cast<std::size_t>(png.width());
+  icon.transparent.assign(w * static_cast<std::size_t>(png.height()), 0);
+  if (png.format() != PixelFormat::k32) return icon;
+  icon.alpha.resize(icon.transparent.size());
+  for (int y = 0; y < png.height(); ++y)
+    for (int x = 0; x < png.width(); ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * w + static_cast<std::size_t>(x);
+      icon.alpha[i] = png.row(y)[4 * x + 3];
+      icon.transparent[i] = icon.alpha[i] == 0;
+    }
   return icon;
 }
 
@@ -163,12 +183,7 @@ std::uint32_t ToCube(std::uint32_t rgb) {
 IconImage ReadIco(std::span<const std::uint8_t> data) {
   const DirEntry entry = ChooseEntry(data);
   const std::span<const std::uint8_t> img = data.subspan(entry.offset, entry.size);
-  if (HasPngSignature(img)) {
-    IconImage icon;
-    icon.color = DecodePng(img);
-    icon.transparent.assign(static_cast<std::size_t>(icon.color.width()) * static_cast<std::size_t>(icon.color.height()), 0);
-    return icon;
-  }
+  if (HasPngSignature(img)) return FromPng(DecodePng(img));
   return DecodeDib(img);
 }
 

@@ -13,13 +13,15 @@ namespace vistrel {
 struct IconImage {
   Bitmap color;                          // 24 bits per pixel
   std::vector<std::uint8_t> transparent;  // width * height bytes, 1 where the pixel is transparent
+  // Empty, or width * height opacities (0 transparent, 255 opaque) for images that carry an alpha
+  // channel; `transparent` then marks the pixels of opacity 0.
+  std::vector<std::uint8_t> alpha;
 };
 
 // Reads a Windows icon (or cursor) file. Of several images the largest is taken (most pixels,
 // then most bits per pixel, then the first in the directory). BMP-style images of 1, 4, 8, 24
-// and 32 bits use their AND mask; a 32-bit image whose alpha bytes are not all zero uses alpha
-// 0 as transparent instead. PNG-compressed images are decoded composed over white and are
-// fully opaque.
+// and 32 bits use their AND mask; a 32-bit image whose alpha bytes are not all zero uses its
+// alpha channel instead. PNG-compressed images keep their alpha channel (or are opaque).
 IconImage ReadIco(std::span<const std::uint8_t> data);
 
 // Writes a one-image icon of the bitmap (the caller stretches it to the icon size first, at most

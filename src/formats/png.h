@@ -12,7 +12,14 @@ inline constexpr std::uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n
 
 bool HasPngSignature(std::span<const std::uint8_t> data);
 
-// Decodes a PNG file into a 24-bit bitmap; transparent pixels are composed over white.
+// Decodes a PNG file as the sRGB samples it holds:
+//  - 16-bit samples are scaled to 8 bits (round(v * 255 / 65535)), never taken as linear light;
+//  - a file without gAMA or sRGB chunk is sRGB; a gAMA chunk of another gamma is corrected to sRGB;
+//  - interlaced (Adam7) files are put together row by row;
+//  - a picture with an alpha channel or a tRNS chunk comes back as 32 bits, blue, green, red and
+//    straight (not premultiplied) alpha, for the caller to compose over its own background;
+//    any other picture as 24 bits.
+// Damaged or truncated files throw Error(Codec) with libpng's message.
 Bitmap DecodePng(std::span<const std::uint8_t> data);
 
 }  // namespace vistrel

@@ -38,12 +38,54 @@ enum Tag : std::uint16_t {
   kPlanarConfiguration = 284,
   kPredictor = 317,
   kColorMap = 320,
+  kTileWidth = 322,
+  kTileLength = 323,
+  kTileOffsets = 324,
+  kTileByteCounts = 325,
+  kSampleFormat = 339,
 };
 
 constexpr std::uint16_t kNoCompression = 1;
 constexpr std::uint16_t kLzwCompression = 5;
 
 [[noreturn]] void Corrupt(const std::string& what) { throw Error(ErrorCode::Corrupt, "Damaged TIFF file: " + what); }
+[[noreturn]] void NotSupported(const std::string& what) {
+  throw Error(ErrorCode::Unsupported, "TIFF images " + what + " are not supported");
+}
+
+const char* PhotometricName(std::uint16_t photometric) {
+  switch (photometric) {
+    case 4: return "transparency mask";
+    case 5: return "separated, CMYK";
+    case 6: return "YCbCr";
+    case 8: return "CIE L*a*b*";
+    case 9: return "ICC L*a*b*";
+    case 10: return "ITU L*a*b*";
+    case 32803: return "colour filter array";
+    case 32844: return "LogL";
+    case 32845: return "LogLuv";
+    case 34892: return "linear raw";
+    default: return "unknown";
+  }
+}
+
+// The reader places single samples of 1, 4 or 8 bits through a palette (white or black is zero,
+// or a colour map) and 8-bit RGB samples with an optional fourth one; anything else would come
+// out as noise or false colours, so it is refused by name.
+void CheckRepresentable(const TiffDirectory& d, bool tiled) {
+  if (tiled) NotSupported("stored in tiles");
+  if (d.photometric > 3)
+    NotSupported("with photometric interpretation " + std::to_string(d.photometric) + " (" +
+                  PhotometricName(d.photometric) + ")");
+  if (d.sample_format == 3) NotSupported("with floating-point samples");
+  if (d.bits_per_sample != 1 && d.bits_per_sample != 4 && d.bits_per_sample != 8)
+    NotSupported("with " + std::to_string(d.bits_per_sample) + " bits per sample");
+  if (d.photometric == 2 && (d.bits_per_sample != 8 || (d.samples_per_pixel != 3 && d.samples_per_pixel != 4)))
+    NotSupported("in RGB with " + std::to_string(d.samples_per_pixel) + " samples of " +
+                 std::to_string(d.bits_per_sample) + " bits");
+  if (d.photometric != 2 && d.samples_per_pixel != 1)
+    NotSupported("in grey levels or a colour map with " + std::to_string(d.samples_per_pixel) + " samples per pixel");
+}
 
 
 void ReadExactly(TiffSource& source, std::uint64_t offset, std::span<std::uint8_t> into, const char* what) {
@@ -179,7 +221,7 @@ TiffDirectory ReadTiffDirectory(TiffSource& source) {
   ReadExactly(source, std::uint64_t{ifd} + 2, table, "the image directory");
 
   TiffDirectory d;
-  bool have_width = false, have_height = false, have_rows_per_strip = false, have_offsets = false;
+  bool have_width = false, have_height = false, have_rows_per_strip = false, have_offsets = false, tiled = false;
   for (std::size_t i = 0; i < count; ++i) {
     const std::uint8_t* p = table.data() + i * 12;
     RawEntry e{Le16(p), Le16(p + 2), Le32(p + 4), {p[8], p[9], p[10], p[11]}};
@@ -203,6 +245,8 @@ TiffDirectory ReadTiffDirectory(TiffSource& source) {
         for (std::size_t k = 0; k < v.size(); ++k) d.color_map[k] = static_cast<std::uint16_t>(v[k]);
         break;
       }
+      case kSampleFormat: d.sample_format = Short(FirstValue(source, e), "SampleFormat"); break;
+      case kTileWidth: case kTileLength: case kTileOffsets: case kTileByteCounts: tiled = true; break;
       default: break;
     }
   }
@@ -212,6 +256,7 @@ TiffDirectory ReadTiffDirectory(TiffSource& source) {
       d.height > static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
     throw Error(ErrorCode::Corrupt, msg::kInvalidImageSize);
   CheckedPixelBufferSize(static_cast<int>(d.width), static_cast<int>(d.height), 24);
+  CheckRepresentable(d, tiled);
 
   switch (d.depth()) {
     case 1: case 4: case 8: case 24: case 32: break;

@@ -42,6 +42,7 @@ struct TiffDirectory {
   std::uint16_t orientation = 1;
   std::uint16_t planar_configuration = 1;
   std::uint16_t predictor = 1;
+  std::uint16_t sample_format = 1;  // 1 unsigned integers, 2 signed, 3 floating point
   std::uint32_t rows_per_strip = 0;  // limited to the height
   std::vector<std::uint32_t> strip_offsets;
   std::vector<std::uint32_t> strip_byte_counts;  // empty when the file gives none
@@ -61,7 +62,10 @@ class TiffSource {
 };
 
 // Parses the header and first directory. Throws Error for a file that is not TIFF, big-endian
-// files, unsupported depths and any offset, count or size that does not fit the file.
+// files, any offset, count or size that does not fit the file, and, naming what it is, an image
+// the reader cannot represent: tiles, photometric interpretations other than 0 to 3 (CMYK,
+// YCbCr, ...), floating-point samples, samples of other than 1, 4 or 8 bits, RGB with other than three or four samples,
+// grey or colour-mapped pixels with more than one sample.
 TiffDirectory ReadTiffDirectory(TiffSource& source);
 
 // In-memory strategy on bytes already read. `file_size` is what the file claimed to hold; fewer

@@ -4,8 +4,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QFileInfo>
-#include <QUrl>
+
+#include "platform/native_names.h"
 
 namespace vistrel {
 
@@ -21,7 +21,7 @@ bool ShowPropertiesInFileManager(const QString& path) {
   QDBusMessage call = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItemProperties"));
-  const QString uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+  const QString uri = FileUrl(path);
   call << QStringList{uri} << QString();  // no startup notification id
   const QDBusMessage reply = bus.call(call, QDBus::Block, kReplyTimeoutMs);
   return reply.type() == QDBusMessage::ReplyMessage;

@@ -2,26 +2,29 @@
 #include "platform/folder_scanner.h"
 
 #include <QCollator>
-#include <QDir>
-#include <QDirIterator>
+#include <QLocale>
 #include <algorithm>
 #include <vector>
+
+#include "platform/native_names.h"
 
 namespace vistrel {
 
 QStringList ScanFolderFiles(const QString& folder) {
-  const QString base = QDir(folder).absolutePath();
-  QDirIterator it(base, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  const QString base = AbsoluteName(folder);
   struct Item {
     QString path;
     QCollatorSortKey key;
   };
   QCollator collator;
   collator.setCaseSensitivity(Qt::CaseInsensitive);
+  // Under the C or POSIX locale Qt's sort keys are the names' plain bytes, whatever the case
+  // setting, so upper case would sort before all lower case; folding the case first keeps the
+  // order free of letter case there too.
+  const bool plain_bytes = collator.locale().language() == QLocale::C;
   std::vector<Item> items;
-  while (it.hasNext()) {
-    QString path = it.next();
-    QCollatorSortKey key = collator.sortKey(path);
+  for (QString& path : ListFolderEntries(base)) {
+    QCollatorSortKey key = collator.sortKey(plain_bytes ? path.toCaseFolded() : path);
     items.push_back({std::move(path), std::move(key)});
   }
   // Sort keys are computed once per name; comparing them is a plain byte compare.

@@ -5,6 +5,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "platform/native_names.h"
+
 namespace vistrel {
 
 bool OpenDocument(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
@@ -13,7 +15,7 @@ QStringList DroppedFileNames(const QMimeData* data) {
   QStringList names;
   if (!data || !data->hasUrls()) return names;
   for (const QUrl& url : data->urls())
-    if (url.isLocalFile()) names << url.toLocalFile();
+    if (url.isLocalFile()) names << NameFromUrl(url);
   return names;
 }
 

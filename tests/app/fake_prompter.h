@@ -48,8 +48,9 @@ class FakePrompter : public Prompter {
   std::optional<SaveChoice> chooseSaveFile(QWidget*, const SaveRequest& request) override {
     save_requests << request;
     if (save_choices.empty()) return std::nullopt;
+    // Swapped out rather than copied: GCC sees a copy of the optional as maybe uninitialised.
     std::optional<SaveChoice> c;
-    c.swap(save_choices.front());  // a copy here trips GCC 12's maybe-uninitialized on QString
+    c.swap(save_choices.front());
     save_choices.pop_front();
     return c;
   }

@@ -22,6 +22,40 @@ constexpr std::uint16_t kBitsAllocated = 0x0100;
 constexpr std::uint16_t kBitsStored = 0x0101;
 constexpr std::uint16_t kHighBit = 0x0102;
 constexpr std::uint32_t kUndefinedLength = 0xFFFFFFFF;
+constexpr std::uint16_t kTransferSyntaxElement = 0x0010;
+constexpr std::uint16_t kItemGroup = 0xFFFE;  // items and delimiters: no value representation
+
+constexpr const char* kImplicitLittleEndian = "1.2.840.10008.1.2";
+constexpr const char* kExplicitLittleEndian = "1.2.840.10008.1.2.1";
+
+// Value representations whose explicit form has two reserved bytes and a 4-byte length.
+bool HasLongExplicitLength(const std::uint8_t* vr) {
+  static constexpr const char* kLong[] = {"OB", "OW", "OF", "OD", "OL", "OV", "SQ", "UT", "UN", "UC", "UR", "SV", "UV"};
+  for (const char* v : kLong)
+    if (vr[0] == v[0] && vr[1] == v[1]) return true;
+  return false;
+}
+
+// The name of a transfer syntax this reader does not decode, for the refusal.
+std::string TransferSyntaxName(const std::string& uid) {
+  static const std::pair<const char*, const char*> kNames[] = {
+      {"1.2.840.10008.1.2.1.99", "Deflated Explicit VR Little Endian"},
+      {"1.2.840.10008.1.2.2", "Explicit VR Big Endian"},
+      {"1.2.840.10008.1.2.5", "RLE Lossless"},
+      {"1.2.840.10008.1.2.4.50", "JPEG Baseline"},
+      {"1.2.840.10008.1.2.4.51", "JPEG Extended"},
+      {"1.2.840.10008.1.2.4.57", "JPEG Lossless"},
+      {"1.2.840.10008.1.2.4.70", "JPEG Lossless, first-order prediction"},
+      {"1.2.840.10008.1.2.4.80", "JPEG-LS Lossless"},
+      {"1.2.840.10008.1.2.4.81", "JPEG-LS Near-Lossless"},
+      {"1.2.840.10008.1.2.4.90", "JPEG 2000 Lossless"},
+      {"1.2.840.10008.1.2.4.91", "JPEG 2000"},
+  };
+  for (const auto& [key, name] : kNames)
+    if (uid == key) return std::string(name) + " (" + uid + ")";
+  if (uid.rfind("1.2.840.10008.1.2.4.", 0) == 0) return "compressed (" + uid + ")";
+  return uid;
+}
 
 std::string Hex4(std::uint64_t value) {
   char text[24];
@@ -84,7 +118,10 @@ class ElementWalker {
   DicomElements run() {
     if (!FindFirstElement(file_, pos_)) fail(ErrorCode::Corrupt, dicom_msg::kNotDicom);
     // The data may end before the pixel data; what was listed so far still counts.
-    while (!out_.pixel_data_found && remaining() >= 4) readElement();
+    while (!out_.pixel_data_found && remaining() >= 4) {
+      if (!data_set_started_ && Le16(at()) != kMetaGroup) startDataSet();
+      readElement();
+    }
     try {
       CheckedPixelBufferSize(out_.width, out_.height, 8);
     } catch (const Error& e) {
@@ -121,6 +158,35 @@ class ElementWalker {
       fail(ErrorCode::Truncated, dicom_msg::kLengthPastEnd + Hex4(element_offset));
   }
 
+  // The meta group's transfer syntax says how the data set after it is written: implicit VR
+  // little endian (also when there is no meta group) or explicit VR little endian. Any other form
+  // is refused by name before its first element.
+  void startDataSet() {
+    data_set_started_ = true;
+    if (transfer_syntax_.empty() || transfer_syntax_ == kImplicitLittleEndian) return;
+    if (transfer_syntax_ == kExplicitLittleEndian) {
+      explicit_vr_ = true;
+      return;
+    }
+    fail(ErrorCode::Unsupported,
+         dicom_msg::kTransferSyntax + TransferSyntaxName(transfer_syntax_) + dicom_msg::kNotSupported);
+  }
+
+  // Value representation and length in explicit form: two reserved bytes and a 4-byte length
+  // for the long representations, a 2-byte length for the others.
+  std::uint32_t readExplicitLength(std::size_t offset) {
+    need(4, offset);
+    if (HasLongExplicitLength(at())) {
+      need(8, offset);
+      const std::uint32_t length = Le32(at() + 4);
+      pos_ += 8;
+      return length;
+    }
+    const std::uint32_t length = Le16(at() + 2);
+    pos_ += 4;
+    return length;
+  }
+
   void readElement() {
     const std::size_t offset = pos_;
     const std::uint16_t group = Le16(at());
@@ -137,16 +203,15 @@ class ElementWalker {
       pos_ += 8;
       checkLength(skipped, offset, false);
       pos_ += skipped;
-    } else if (group == kMetaGroup) {
-      need(4, offset);  // value representation (ignored) and a 2-byte length
-      length = Le16(at() + 2);
-      pos_ += 4;
+    } else if (group == kMetaGroup || (explicit_vr_ && group != kItemGroup)) {
+      length = readExplicitLength(offset);
     } else {
       need(4, offset);
       length = Le32(at());
       pos_ += 4;
     }
     checkLength(length, offset, pixel_data);
+    if (group == kMetaGroup && element == kTransferSyntaxElement) takeTransferSyntax(length);
 
     const DicomTagInfo info = LookupDicomTag(group, element);
     const bool consumed = IsConsumedImageElement(group, element) && length >= 2;
@@ -172,6 +237,13 @@ class ElementWalker {
       return;
     }
     pos_ += length;
+  }
+
+  // A UID padded to even length with a NUL (or, from some writers, a blank).
+  void takeTransferSyntax(std::uint32_t length) {
+    transfer_syntax_.assign(reinterpret_cast<const char*>(at()), length);
+    while (!transfer_syntax_.empty() && (transfer_syntax_.back() == '\0' || transfer_syntax_.back() == ' '))
+      transfer_syntax_.pop_back();
   }
 
   void takeImageValue(std::uint16_t element, std::uint16_t value) {
@@ -206,6 +278,9 @@ class ElementWalker {
   std::vector<std::uint8_t> file_;
   std::size_t pos_ = 0;
   bool text_mode_ = false;
+  bool data_set_started_ = false;
+  bool explicit_vr_ = false;
+  std::string transfer_syntax_;
   std::uint16_t last_value_ = 0;
   DicomElements out_;
 };

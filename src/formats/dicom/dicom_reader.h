@@ -1,6 +1,6 @@
 // Vistrel - picture viewer and organiser.
-// Reads DICOM images (implicit VR little-endian data sets, optionally behind a 128-byte preamble
-// and a file meta group) into an 8-bit grey bitmap, listing every data element on the way.
+// Reads DICOM images (implicit or explicit VR little-endian data sets, optionally behind a 128-byte
+// preamble and a file meta group) into an 8-bit grey bitmap, listing every data element on the way.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,8 @@ inline constexpr const char* kBitsAllocated = "Unsupported bits allocated: ";
 inline constexpr const char* kLengthUnreadable = "The file ends inside the data element at offset ";
 inline constexpr const char* kLengthUndefined = "Undefined value length in the data element at offset ";
 inline constexpr const char* kLengthPastEnd = "The value runs past the end of the file in the data element at offset ";
+inline constexpr const char* kTransferSyntax = "The transfer syntax ";
+inline constexpr const char* kNotSupported = " is not supported";
 }  // namespace dicom_msg
 
 // A failed read. Carries the listing lines produced before the failure, so that a caller can
@@ -55,8 +57,11 @@ struct DicomImage {
 };
 
 // Step 1: finds the first element, lists every element up to the pixel data and collects the
-// samples. Throws DicomReadError for a file that is not DICOM, an unsupported bits-allocated value,
-// and a value length that is unreadable, undefined or runs past the end of the data.
+// samples. The transfer syntax of the meta group decides the form of the data set: implicit VR
+// little endian (the default) or explicit VR little endian, both giving the same listing lines.
+// Throws DicomReadError for a file that is not DICOM, any other transfer syntax (compressed,
+// deflated, big endian: named in the message), an unsupported bits-allocated value, and a value
+// length that is unreadable, undefined or runs past the end of the data.
 DicomElements ParseDicomElements(std::vector<std::uint8_t> file);
 
 // Step 2: with 2 bytes per sample, stretches the samples from their own minimum and maximum to

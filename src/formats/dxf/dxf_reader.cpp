@@ -45,7 +45,18 @@ class GroupReader {
   explicit GroupReader(std::span<const std::uint8_t> data)
       : text_(reinterpret_cast<const char*>(data.data()), data.size()) {}
 
+  // The next group, comments (code 999) left out wherever they stand.
   std::optional<Group> next() {
+    for (;;) {
+      std::optional<Group> g = nextGroup();
+      if (!g || g->code != kCommentCode) return g;
+    }
+  }
+
+ private:
+  static constexpr int kCommentCode = 999;
+
+  std::optional<Group> nextGroup() {
     // A code line that is no number is skipped, at most three times in a row.
     for (int tries = 0; tries < 3; ++tries) {
       const std::optional<std::string_view> line = readLine();
@@ -61,7 +72,6 @@ class GroupReader {
     throw Error(ErrorCode::Corrupt, kInvalidDxfFile);
   }
 
- private:
   std::optional<std::string_view> readLine() {
     if (pos_ >= text_.size()) return std::nullopt;
     std::size_t end = text_.find('\n', pos_);
@@ -78,6 +88,66 @@ class GroupReader {
 void SetCoordinate(DxfPoint& p, int code, int x_code, std::string_view value) {
   if (code == x_code) p.x = ToDouble(value);
   else if (code == x_code + 10) p.y = ToDouble(value);
+}
+
+// Writers that know no extents leave the empty box from +1e20 to -1e20: a minimum of 1e20 or a
+// maximum of -1e20 (or beyond) says nothing about the drawing.
+bool ArePlaceholders(const DxfPoint& min, const DxfPoint& max) {
+  return min.x >= 1e20 || min.y >= 1e20 || max.x <= -1e20 || max.y <= -1e20;
+}
+
+struct Bounds {
+  bool any = false;
+  double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  void add(double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return;  // a radius so large that the point overflows
+    if (!any) {
+      min_x = max_x = x;
+      min_y = max_y = y;
+      any = true;
+      return;
+    }
+    min_x = std::min(min_x, x);
+    max_x = std::max(max_x, x);
+    min_y = std::min(min_y, y);
+    max_y = std::max(max_y, y);
+  }
+};
+
+// The box around the entities as the drawing places them: shifted by the UCS origin, arcs from
+// their start angle plus the base angle, counter-clockwise, as far as their sweep reaches.
+Bounds EntityBounds(const DxfDrawing& d) {
+  constexpr double kDegree = 3.14159265358979323846 / 180.0;
+  Bounds b;
+  for (const DxfEntity& e : d.entities) {
+    const double cx = e.a.x + d.ucs_origin.x, cy = e.a.y + d.ucs_origin.y;
+    const double r = std::fabs(e.radius);
+    switch (e.kind) {
+      case DxfEntityKind::Line:
+        b.add(cx, cy);
+        b.add(e.b.x + d.ucs_origin.x, e.b.y + d.ucs_origin.y);
+        break;
+      case DxfEntityKind::Circle:
+        b.add(cx - r, cy - r);
+        b.add(cx + r, cy + r);
+        break;
+      case DxfEntityKind::Arc: {
+        double start = std::fmod(e.start_angle + d.angle_base, 360.0);
+        if (start < 0) start += 360;
+        double sweep = std::fmod(e.end_angle - e.start_angle, 360.0);
+        if (sweep <= 0) sweep += 360;
+        if (!std::isfinite(start) || !std::isfinite(sweep)) break;
+        auto at = [&](double degrees) { b.add(cx + r * std::cos(degrees * kDegree), cy + r * std::sin(degrees * kDegree)); };
+        at(start);
+        at(start + sweep);
+        // The axis points the arc passes: 0, 90, 180, 270 degrees (and once more round).
+        for (int quadrant = 0; quadrant < 8; ++quadrant)
+          if (quadrant * 90.0 > start && quadrant * 90.0 < start + sweep) at(quadrant * 90.0);
+        break;
+      }
+    }
+  }
+  return b;
 }
 
 int Dimension(double from, double to) {
@@ -186,7 +256,13 @@ DxfDrawing ReadDxf(std::span<const std::uint8_t> data) {
       case Item::None: break;
     }
   }
-  drawing.has_extents = have_min && have_max;
+  drawing.has_extents = have_min && have_max && !ArePlaceholders(drawing.ext_min, drawing.ext_max);
+  if (!drawing.has_extents) {
+    // Unset extents: the drawing is as large as what it draws (nothing at all: 0 by 0).
+    const Bounds b = EntityBounds(drawing);
+    drawing.ext_min = {b.min_x, b.min_y};
+    drawing.ext_max = {b.max_x, b.max_y};
+  }
   return drawing;
 }
 

@@ -43,6 +43,8 @@ struct DxfEntity {
 struct DxfDrawing {
   DxfPoint ext_min, ext_max, ucs_origin;
   double angle_base = 0;  // degrees
+  // Whether the header gave both extents. Without them (or with the +-1e20 placeholders some
+  // writers leave), ext_min and ext_max hold the box around the LINE, ARC and CIRCLE entities.
   bool has_extents = false;
   std::vector<DxfLineType> line_types;
   std::vector<DxfLayer> layers;
@@ -55,8 +57,9 @@ struct DxfDrawing {
   int pixelHeight() const;
 };
 
-// Reads an ASCII DXF file. Throws Error(kInvalidDxfFile) when the file does not begin with a
-// SECTION group or a group code cannot be read as a number after three tries.
+// Reads an ASCII DXF file. Comment groups (code 999) are skipped wherever they stand. Throws
+// Error(kInvalidDxfFile) when the first other group is not a SECTION or a group code cannot be
+// read as a number after three tries.
 DxfDrawing ReadDxf(std::span<const std::uint8_t> data);
 
 // The pen style that a line type's dash elements describe.

@@ -62,6 +62,13 @@ QImage BitmapImageView(const Bitmap& bitmap) {
   return image;
 }
 
+QImage AlphaBitmapImageView(const Bitmap& bgra) {
+  if (bgra.empty() || bgra.format() != PixelFormat::k32) return BitmapImageView(bgra);
+  // Blue, green, red, alpha bytes in memory are QImage's ARGB32 on little-endian machines.
+  static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the pixel layout assumes a little-endian machine");
+  return QImage(bgra.data(), bgra.width(), bgra.height(), static_cast<qsizetype>(bgra.stride()), QImage::Format_ARGB32);
+}
+
 Bitmap BitmapFromQImage(const QImage& image) {
   Bitmap out(image.width(), image.height(), PixelFormat::k24);
   if (image.isNull()) return out;

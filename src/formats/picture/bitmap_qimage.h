@@ -15,6 +15,11 @@ QImage BitmapImageView(Bitmap& bitmap);
 // The read-only variant; painting on the result detaches it.
 QImage BitmapImageView(const Bitmap& bitmap);
 
+// A read-only QImage over a 32-bit bitmap whose fourth byte is straight alpha (the pixels of
+// a GIF canvas or of a PNG with transparency): drawing it composes the picture over whatever
+// lies beneath, in sRGB values as stored.
+QImage AlphaBitmapImageView(const Bitmap& bgra);
+
 // Converts any QImage into a 24-bit bitmap (alpha composed over white).
 Bitmap BitmapFromQImage(const QImage& image);
 

@@ -19,7 +19,8 @@ NetworkGraphic::NetworkGraphic(std::vector<MngFrame> frames) : frames_(std::move
 }
 
 void NetworkGraphic::draw(QPainter& painter, const QRectF& target) const {
-  const QImage view = BitmapImageView(frames_[current_].pixels);
+  // A PNG with transparency keeps its alpha, so it is composed over what lies beneath.
+  const QImage view = AlphaBitmapImageView(frames_[current_].pixels);
   if (view.isNull()) return;
   painter.drawImage(target, view, QRectF(0, 0, view.width(), view.height()));
 }

@@ -13,7 +13,9 @@ namespace vistrel {
 
 // A PNG, MNG or JNG picture: one frame for PNG and JNG, the decoded states of an MNG animation.
 // draw() and bitmap() show the selected frame; the still form used for saving in another format
-// and for transforms is the first frame (StillBitmap in gif_graphic.h).
+// and for transforms is the first frame (StillBitmap in gif_graphic.h). A PNG with an alpha
+// channel or tRNS chunk keeps it (32-bit pixels, straight alpha): draw() composes it over the
+// target, and the bitmap forms for writers compose it over white (GraphicAsBitmap).
 class NetworkGraphic : public Graphic {
  public:
   explicit NetworkGraphic(std::vector<MngFrame> frames);

@@ -2,7 +2,7 @@
 #include "formats/picture/picture.h"
 
 #include "formats/picture/raster_graphic.h"
-#include "formats/picture/render.h"
+#include "formats/picture/save_image.h"
 
 namespace vistrel {
 
@@ -10,7 +10,7 @@ Bitmap& Picture::asBitmap() {
   if (!graphic_) {
     graphic_ = std::make_unique<RasterGraphic>(GraphicKind::Bitmap, Bitmap());
   } else if (graphic_->kind() != GraphicKind::Bitmap) {
-    Bitmap pixels = graphic_->bitmap() ? *graphic_->bitmap() : RenderToBitmap24(*graphic_);
+    Bitmap pixels = GraphicAsBitmap(*graphic_);
     graphic_ = std::make_unique<RasterGraphic>(GraphicKind::Bitmap, std::move(pixels));
   }
   return *graphic_->mutableBitmap();

@@ -21,7 +21,9 @@
 namespace vistrel {
 
 Bitmap GraphicAsBitmap(const Graphic& graphic) {
-  if (const Bitmap* bitmap = graphic.bitmap()) return *bitmap;
+  const Bitmap* bitmap = graphic.bitmap();
+  const bool straight_alpha = graphic.kind() == GraphicKind::Png && bitmap && bitmap->format() == PixelFormat::k32;
+  if (bitmap && !straight_alpha) return *bitmap;
   return RenderToBitmap24(graphic);
 }
 
@@ -74,7 +76,8 @@ std::vector<std::uint8_t> WriteIcoGraphic(const Graphic& graphic, const std::str
   return WriteIco(DrawOnto(graphic, 32, 32, Qt::white));
 }
 
-// A bitmap keeps its pixel format; any other kind is drawn onto black.
+// A bitmap keeps its pixel format; any other kind is drawn onto black, which is where a
+// network graphic's transparency ends up.
 std::vector<std::uint8_t> WriteDibGraphic(const Graphic& graphic, const std::string&) {
   if (graphic.kind() == GraphicKind::Bitmap && graphic.bitmap()) return WriteBmp(*graphic.bitmap());
   if (graphic.width() <= 0 || graphic.height() <= 0)

@@ -34,7 +34,9 @@ ImageWriter FindWriter(const std::string& path);
 // Writer failures throw Error.
 SaveOutcome SaveImageByExtension(const std::string& path, const Graphic& graphic);
 
-// The graphic's pixels as a bitmap: its own bitmap for raster kinds, else a 24-bit rendering.
+// The graphic's pixels as a bitmap: its own bitmap for raster kinds, else a 24-bit rendering on
+// white (a new bitmap is white). A network graphic with alpha is rendered too, so its
+// transparency is composed over white instead of being dropped.
 Bitmap GraphicAsBitmap(const Graphic& graphic);
 
 }  // namespace vistrel

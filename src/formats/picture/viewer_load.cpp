@@ -61,7 +61,10 @@ LoadedImage ReadDicomForViewer(const std::string& path, const ViewerLoadOptions&
 LoadedImage ReadTiffForViewer(const std::string& path, const ViewerLoadOptions&) {
   TiffLoadResult tiff = LoadTiff(path);  // in-memory, then strip-wise on error
   LoadedImage image = AsBitmapImage(std::move(tiff.bitmap));
-  for (TiffNotice& n : tiff.notices) image.notices.push_back({std::move(n.title), std::move(n.text)});
+  for (TiffNotice& n : tiff.notices) {
+    const bool failed = n.text == kTiffReadFailedText;  // rows are missing, not just bytes at the end
+    image.notices.push_back({std::move(n.title), std::move(n.text), failed});
+  }
   return image;
 }
 

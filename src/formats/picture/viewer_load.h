@@ -15,10 +15,13 @@ enum class LoadRoute { Pcx, Icon, Camera411, Pgm, Matrix, Dicom, Library, Comic,
 LoadRoute RouteForFile(const std::string& path);
 
 // A message a reader wants shown to the user while the picture still loads (a partly read
-// TIFF, for example); the viewer shows it in a message box with this title.
+// TIFF, for example); the viewer shows it in a message box with this title. `read_failed` marks
+// the notices that say the picture itself could not be read (the viewer still shows what came,
+// the command line writes nothing and fails).
 struct LoadNotice {
   std::string title;
   std::string text;
+  bool read_failed = false;
 };
 
 struct LoadedImage {

@@ -11,6 +11,18 @@ dump2dcm -F +ti src/uniform_16bit.dump uniform_16bit.dicom
 img2dcm src/grey16x8.jpg must_fail/img2dcm_jpeg.dicom
 dcmdjpeg +ti must_fail/img2dcm_jpeg.dicom img2dcm_implicit.dicom
 
+# Explicit VR little endian: the same data sets converted by dcmtk, a data set with the long-length
+# value representations (OB, OW, UN, UT), and img2dcm's picture decompressed to explicit VR.
+dcmconv +te preamble_8bit.dicom explicit_8bit.dicom
+dcmconv +te range_16bit.dicom explicit_16bit.dicom
+dump2dcm +ti src/long_vrs.dump long_vrs_implicit.dicom
+dump2dcm +te src/long_vrs.dump long_vrs_explicit.dicom
+dcmdjpeg +te must_fail/img2dcm_jpeg.dicom img2dcm_explicit.dicom
+# Transfer syntaxes that are refused by name.
+dcmconv +td preamble_8bit.dicom must_fail/deflated.dicom
+dcmconv +tb preamble_8bit.dicom must_fail/big_endian.dicom
+dcmcrle preamble_8bit.dicom must_fail/rle.dicom
+
 # Cut short: inside the pixel data (3 samples and 1 byte left), and between two elements before it.
 head -c 109 range_16bit.dicom > truncated_pixels.dicom
 head -c 444 preamble_8bit.dicom > truncated_before_pixels.dicom
@@ -24,7 +36,8 @@ printf 'This is not a picture\n' > must_fail/not_dicom.dicom
 
 # The independent view of every readable fixture: tags, lengths and values as dcmtk sees them,
 # and the raw pixel data dcmtk extracts.
-for f in preamble_8bit range_16bit width511_8bit uniform_16bit img2dcm_implicit; do
+for f in preamble_8bit range_16bit width511_8bit uniform_16bit img2dcm_implicit explicit_8bit explicit_16bit \
+         long_vrs_implicit long_vrs_explicit img2dcm_explicit; do
   dcmdump +L $f.dicom > expected/$f.dcmdump.txt
 done
 rm -rf /tmp/vistrel_dcmraw && mkdir /tmp/vistrel_dcmraw

@@ -45,10 +45,24 @@ TEST_P(IcoFixture, DecodesLikeImageMagick) {
 INSTANTIATE_TEST_SUITE_P(Files, IcoFixture,
                          ::testing::Values("ico_1bit", "ico_4bit", "ico_8bit", "ico_multi", "ico_32bit"));
 
-TEST(IcoRead, PngEntryIsComposedOverWhiteAndOpaque) {
+// A PNG entry keeps its alpha: composed over white it is ImageMagick's flattened picture, and
+// its clear pixels are marked transparent.
+TEST(IcoRead, PngEntryKeepsItsAlpha) {
   const IconImage icon = ReadIco(test::ReadBytes(DataPath("bmp/ico_png.ico")));
-  EXPECT_EQ(test::FirstDifference(icon.color, test::ReadPnm(DataPath("bmp/expected/ico_png.ppm"))), "");
-  EXPECT_EQ(std::count(icon.transparent.begin(), icon.transparent.end(), 1), 0);
+  ASSERT_EQ(icon.alpha.size(), icon.transparent.size());
+  Bitmap on_white(icon.color.width(), icon.color.height(), PixelFormat::k24);
+  for (int y = 0; y < on_white.height(); ++y)
+    for (int x = 0; x < on_white.width(); ++x) {
+      const auto i = static_cast<std::size_t>(y * on_white.width() + x);
+      const unsigned a = icon.alpha[i];
+      EXPECT_EQ(icon.transparent[i] != 0, a == 0);
+      for (int c = 0; c < 3; ++c) {
+        const unsigned colour = icon.color.row(y)[3 * x + c];
+        on_white.row(y)[3 * x + c] = static_cast<std::uint8_t>((colour * a + 255 * (255 - a) + 127) / 255);
+      }
+    }
+  EXPECT_EQ(test::FirstDifference(on_white, test::ReadPnm(DataPath("bmp/expected/ico_png.ppm"))), "");
+  EXPECT_GT(std::count(icon.transparent.begin(), icon.transparent.end(), 1), 0);
 }
 
 Bitmap ManyColours(int width, int height) {

@@ -36,13 +36,16 @@ bool HasLongExplicitHeader(const std::string& vr) {
 }
 
 std::vector<ElementEntry> FromDcmdump(const std::string& path) {
-  static const std::regex kElement(R"(^\(([0-9a-f]{4}),([0-9a-f]{4})\) (\w\w) (.*?)\s*#\s*(\d+),)");
+  // "??": dcmtk knows no value representation for a private element of an implicit data set.
+  static const std::regex kElement(R"(^\(([0-9a-f]{4}),([0-9a-f]{4})\) (\w\w|\?\?) (.*?)\s*#\s*(\d+),)");
   std::vector<ElementEntry> out;
   std::uint64_t offset = 0;
   bool meta = false;
+  bool explicit_vr = false;  // of the data set; the meta group is always explicit
   for (const std::string& line : test::ReadLines(path)) {
     if (line == "# Dicom-Meta-Information-Header") meta = true;
     if (line == "# Dicom-Data-Set") meta = false;
+    if (!meta && line == "# Used TransferSyntax: Little Endian Explicit") explicit_vr = true;
     std::smatch m;
     if (!std::regex_search(line, m, kElement)) continue;
     const std::string vr = m[3];
@@ -50,7 +53,7 @@ std::vector<ElementEntry> FromDcmdump(const std::string& path) {
     const std::string tag = Upper(m[1].str() + "," + m[2].str());
     if (meta && out.empty()) offset = 132;  // a meta group is written behind preamble and marker
     out.push_back({offset, tag, length, vr == "US" || vr == "UL" ? m[4].str() : ""});
-    offset += (meta && HasLongExplicitHeader(vr) ? 12 : 8) + length;
+    offset += ((meta || explicit_vr) && HasLongExplicitHeader(vr) ? 12 : 8) + length;
   }
   return out;
 }
@@ -104,7 +107,8 @@ TEST_P(DicomAgainstDcmdump, OffsetsTagsAndLengthsAgree) {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DicomAgainstDcmdump,
                          ::testing::Values("preamble_8bit", "range_16bit", "width511_8bit", "uniform_16bit",
-                                           "img2dcm_implicit"));
+                                           "img2dcm_implicit", "explicit_8bit", "explicit_16bit", "long_vrs_implicit",
+                                           "long_vrs_explicit", "img2dcm_explicit"));
 
 }  // namespace
 }  // namespace vistrel

@@ -111,6 +111,48 @@ TEST(DicomPixels, MatchesDcmtkPixelData) {
   EXPECT_EQ(levels, std::vector<int>(raw.begin(), raw.end()));
 }
 
+// ---- Explicit VR little endian ----------------------------------------------------------------------
+
+// The data set part of a listing (the lines after the meta group), offsets left out: they differ
+// because explicit elements are longer, everything else must not.
+std::vector<std::string> DataSetLines(const std::vector<std::string>& listing) {
+  std::vector<std::string> lines;
+  for (const std::string& line : listing) {
+    if (line.find(": (0002,") != std::string::npos) continue;
+    const std::size_t colon = line.find(": (");
+    lines.push_back(colon == std::string::npos ? line : line.substr(colon));
+  }
+  return lines;
+}
+
+class DicomExplicitVr : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+// dcmtk's conversions of the same data set: the same lines and the same picture.
+TEST_P(DicomExplicitVr, ListsAndShowsWhatTheImplicitFormDoes) {
+  const auto& [implicit_file, explicit_file] = GetParam();
+  const DicomImage implicit_image = ReadDicomFile(DicomData(implicit_file));
+  const DicomImage explicit_image = ReadDicomFile(DicomData(explicit_file));
+  EXPECT_EQ(DataSetLines(explicit_image.listing), DataSetLines(implicit_image.listing));
+  EXPECT_GT(DataSetLines(explicit_image.listing).size(), 8u);
+  EXPECT_EQ(explicit_image.bitmap, implicit_image.bitmap);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DicomExplicitVr,
+                         ::testing::Values(std::pair{"preamble_8bit.dicom", "explicit_8bit.dicom"},
+                                           std::pair{"range_16bit.dicom", "explicit_16bit.dicom"},
+                                           std::pair{"long_vrs_implicit.dicom", "long_vrs_explicit.dicom"},
+                                           std::pair{"img2dcm_implicit.dicom", "img2dcm_explicit.dicom"}));
+
+TEST(DicomExplicitVrLengths, LongValueRepresentationsCarryFourByteLengths) {
+  const DicomImage image = ReadDicomFile(DicomData("long_vrs_explicit.dicom"));
+  const std::vector<std::string> lines = DataSetLines(image.listing);
+  // UN, OW, OB and UT values after their two reserved bytes and 4-byte lengths.
+  for (const char* line : {": (0009,1001) unknown: 4 1145258561", ": (0028,1201) unknown: 4 50594050",
+                           ": (0029,1002) unknown: 6 ......", ": (0040,A160) unknown: 22 free text of a report "})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  EXPECT_EQ(GreyLevels(image.bitmap), (std::vector<int>{0, 15, 31, 47, 63, 255}));  // 0x1000 * 255 / 0xFFFF = 15.9
+}
+
 // ---- Failures: the kind of error and what was listed before it ------------------------------------
 
 struct FailCase {
@@ -158,23 +200,39 @@ INSTANTIATE_TEST_SUITE_P(
       return name.substr(0, name.find('.'));
     });
 
-// The explicit-VR data set of an untouched img2dcm file reads its first value representation and
-// length as one 4-byte length, which runs past the end: refused, never a large allocation.
-TEST(DicomMustFail, ExplicitVrDataSetIsRefused) {
-  try {
-    ReadDicomFile(DicomData("must_fail/img2dcm_jpeg.dicom"));
-    FAIL() << "read succeeded";
-  } catch (const DicomReadError& e) {
-    EXPECT_EQ(e.code(), ErrorCode::Truncated);
-    EXPECT_EQ(e.listing().size(), 7u);  // the meta group
+// Compressed, deflated and big-endian data sets are refused by the name of their transfer syntax,
+// after the meta group has been listed.
+TEST(DicomMustFail, OtherTransferSyntaxesAreRefusedByName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"img2dcm_jpeg.dicom", "JPEG Baseline (1.2.840.10008.1.2.4.50)"},
+      {"deflated.dicom", "Deflated Explicit VR Little Endian (1.2.840.10008.1.2.1.99)"},
+      {"big_endian.dicom", "Explicit VR Big Endian (1.2.840.10008.1.2.2)"},
+      {"rle.dicom", "RLE Lossless (1.2.840.10008.1.2.5)"},
+  };
+  for (const auto& [file, syntax] : cases) {
+    SCOPED_TRACE(file);
+    try {
+      ReadDicomFile(DicomData(std::string("must_fail/") + file));
+      ADD_FAILURE() << "read succeeded";
+    } catch (const DicomReadError& e) {
+      EXPECT_EQ(e.code(), ErrorCode::Unsupported);
+      EXPECT_EQ(std::string(e.what()), std::string("The transfer syntax ") + syntax + " is not supported");
+      ASSERT_FALSE(e.listing().empty());
+      EXPECT_NE(e.listing().back().find("(0002,"), std::string::npos);  // the meta group, nothing after it
+    }
   }
 }
 
 // Cut at every length: the read stops or fails cleanly, and whatever was listed is the start of
 // the whole file's listing.
 TEST(DicomDamage, EveryTruncationListsAPrefix) {
-  for (const char* name : {"dicm_at_0.dicom", "width511_8bit.dicom"}) {
-    const std::vector<std::uint8_t> bytes = test::ReadBytes(DicomData(name));
+  // The explicit file without its preamble, so that "DICM" stands at 0 (as in dicm_at_0.dicom):
+  // a preamble cut short would read as elements of group 0000.
+  const std::pair<const char*, std::size_t> files[] = {
+      {"dicm_at_0.dicom", 0}, {"width511_8bit.dicom", 0}, {"explicit_8bit.dicom", 128}};
+  for (const auto& [name, skip] : files) {
+    const std::vector<std::uint8_t> whole = test::ReadBytes(DicomData(name));
+    const std::vector<std::uint8_t> bytes(whole.begin() + static_cast<std::ptrdiff_t>(skip), whole.end());
     const std::vector<std::string> full = ReadDicomBytes(bytes).listing;
     for (std::size_t n = 0; n < bytes.size(); ++n) {
       SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(n));

@@ -43,6 +43,7 @@ TEST(OwnGlue, ViewerRoutesGiveBitmapGraphicsAndPassTiffNotices) {
     if (c.notices) {
       EXPECT_EQ(image.notices[0].title, kTiffReadFailedTitle);
       EXPECT_EQ(image.notices[0].text, kTiffReadFailedText);
+      EXPECT_TRUE(image.notices[0].read_failed);  // the command line writes nothing after it
     }
   }
   EXPECT_THROW(LoadImageForViewer(DataPath("own/rgb_bigendian.tif")), Error);

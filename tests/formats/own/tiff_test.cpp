@@ -180,6 +180,57 @@ TEST(TiffRead, BigEndianFilesAreRefusedClearly) {
   }
 }
 
+// Files other programs wrote in forms the reader cannot represent are refused by name, by both
+// strategies, instead of showing noise or false colours.
+TEST(TiffRead, UnrepresentableImagesAreRefusedNamingWhatIsNotSupported) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"cmyk.tif", "TIFF images with photometric interpretation 5 (separated, CMYK) are not supported"},
+      {"tiled.tif", "TIFF images stored in tiles are not supported"},
+      {"grey16_alpha.tif", "TIFF images with 16 bits per sample are not supported"},
+      {"float32.tif", "TIFF images with floating-point samples are not supported"},
+  };
+  for (const auto& [file, message] : cases) {
+    SCOPED_TRACE(file);
+    const std::string path = DataPath(std::string("own/") + file);
+    for (auto load : {&LoadTiff, &LoadTiffStripWise}) {
+      try {
+        load(path);
+        ADD_FAILURE() << "accepted";
+      } catch (const Error& e) {
+        EXPECT_EQ(e.code(), ErrorCode::Unsupported);
+        EXPECT_STREQ(e.what(), message);
+      }
+    }
+  }
+}
+
+TEST(TiffRead, SampleLayoutsOutsideTheReadersAreRefused) {
+  Bitmap grey(8, 4, PixelFormat::k8);
+  const std::vector<std::uint8_t> good = EncodeTiff(grey);
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<std::uint8_t>&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"4-bit grey with a second sample", [](auto& d) { Put32(d, ValueOf(kBits), 4); Put32(d, ValueOf(kSamples), 2); }},
+      {"RGB of one sample", [](auto& d) { Put32(d, ValueOf(kPhotometric), 2); }},
+      {"2-bit samples", [](auto& d) { Put32(d, ValueOf(kBits), 2); }},
+      {"YCbCr", [](auto& d) { Put32(d, ValueOf(kPhotometric), 6); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> d = good;
+    c.change(d);
+    try {
+      DecodeTiffInMemory(d, d.size());
+      ADD_FAILURE() << "accepted";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), ErrorCode::Unsupported) << e.what();
+      EXPECT_NE(std::string(e.what()).find("are not supported"), std::string::npos) << e.what();
+    }
+  }
+}
+
 // ---- Writer ----
 
 Bitmap Sample(PixelFormat format, int width, int height) {

@@ -64,7 +64,7 @@ TEST(Dxf, InvalidFilesFail) {
   const std::vector<std::string> cases = {
       "",
       "0\nLINE\n8\n0\n",                           // no SECTION first
-      "999\nCOMMENT\n",                            // first group is no section
+      "999\nCOMMENT\n",                            // a comment and no section
       "0\nSECTION\n2\nHEADER\nxx\nyy\nzz\n",        // three code lines that are no numbers
   };
   for (const std::string& text : cases) {
@@ -92,6 +92,51 @@ TEST(Dxf, SizeIsRoundedAndLimited) {
   EXPECT_EQ(size_of("10", "-5.2"), 15);     // absolute difference
   EXPECT_EQ(size_of("0", "100000"), 32767);
   EXPECT_EQ(size_of("0", "1e300"), 32767);
+}
+
+// Laid out as LibreCAD writes: a comment first, the extents left at +1e20 and -1e20, comments
+// inside a table and an entity. The extents come from the LINE, CIRCLE and ARC instead.
+TEST(Dxf, CommentsAreSkippedAndUnsetExtentsComeFromTheEntities) {
+  const auto g = LoadDxf("dxf_comments_no_extents.dxf");
+  const DxfDrawing& d = g->drawing();
+  EXPECT_FALSE(d.has_extents);
+  ASSERT_EQ(d.entities.size(), 3u);
+  EXPECT_DOUBLE_EQ(d.entities[2].radius, 10.0);  // read past the comment inside the arc
+  ASSERT_EQ(d.layers.size(), 1u);
+  EXPECT_EQ(d.layers[0].colour, 1);
+  // Line (10,10)-(110,60), circle r 20 at (60,35), quarter arc r 10 at (110,60) from 0 to 90.
+  EXPECT_EQ(g->width(), 110);
+  EXPECT_EQ(g->height(), 60);
+  const Bitmap out = RenderToBitmap24(*g);
+  EXPECT_GT(CountColour(out, 0, 56, 4, 60, Rgb(255, 0, 0)), 0);     // the line's lower-left end
+  EXPECT_GT(CountColour(out, 106, 0, 110, 4, Rgb(255, 0, 0)), 0);   // the arc's end at (110,70)
+  EXPECT_GT(CountColour(out, 48, 13, 53, 18, Rgb(255, 0, 0)), 0);  // the circle's top at (60,55)
+  EXPECT_EQ(out.pixelRgb(50, 30), Rgb(255, 255, 255));               // inside it
+}
+
+TEST(Dxf, ExtentsFromEntitiesFollowTheUcsOriginAndAbsentHeaders) {
+  const auto read = [](const std::string& header, const std::string& entities) {
+    return ReadDxf(Bytes("0\nSECTION\n2\nHEADER\n" + header + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" + entities +
+                         "0\nENDSEC\n0\nEOF\n"));
+  };
+  const std::string circle = "0\nCIRCLE\n10\n5\n20\n5\n40\n5\n";
+  const std::string arc = "0\nARC\n10\n0\n20\n0\n40\n10\n50\n45\n51\n135\n";  // top quarter, apex (0,10)
+  const DxfDrawing no_header = read("", circle);
+  EXPECT_EQ(no_header.pixelWidth(), 10);
+  EXPECT_EQ(no_header.pixelHeight(), 10);
+  EXPECT_DOUBLE_EQ(no_header.ext_min.x, 0);
+  const DxfDrawing shifted = read("9\n$UCSORG\n10\n100\n20\n-50\n", circle);
+  EXPECT_DOUBLE_EQ(shifted.ext_min.x, 100);
+  EXPECT_DOUBLE_EQ(shifted.ext_max.y, -40);
+  const DxfDrawing top = read("", arc);
+  EXPECT_EQ(top.pixelWidth(), 14);   // from -7.07 to 7.07
+  EXPECT_EQ(top.pixelHeight(), 3);   // from 7.07 up to the apex at 10
+  // Only one extent given: both are taken from the entities.
+  EXPECT_EQ(read("9\n$EXTMIN\n10\n0\n20\n0\n", circle).pixelWidth(), 10);
+  // Header extents that are set win, even when the entities lie elsewhere.
+  EXPECT_EQ(read("9\n$EXTMIN\n10\n0\n20\n0\n9\n$EXTMAX\n10\n300\n20\n200\n", circle).pixelWidth(), 300);
+  // Nothing to draw and no extents: an empty drawing, not a blank 32767 x 32767 one.
+  EXPECT_EQ(read("9\n$EXTMIN\n10\n1e20\n20\n1e20\n9\n$EXTMAX\n10\n-1e20\n20\n-1e20\n", "").pixelWidth(), 0);
 }
 
 TEST(Dxf, AssignTakesOnlyDxfDrawings) {

@@ -1,5 +1,5 @@
 // Vistrel - picture viewer and organiser.
-#include "app/library_entry.h"
+#include "formats/picture/library_entry.h"
 
 #include <utility>
 
