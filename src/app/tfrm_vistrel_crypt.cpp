@@ -9,6 +9,7 @@
 #include "formats/bmp.h"
 #include "formats/picture/render.h"
 #include "platform/form_storage.h"
+#include "platform/native_names.h"
 #include "util/error.h"
 #include "util/file_io.h"
 
@@ -49,7 +50,7 @@ void TfrmVistrel::ApplyKeyStream(bool encrypt) {
             .value_or(kDefaultEmptyKeySeed);
     Bitmap result = XorWithKeyStream(rendered, SeedForKey(std::string_view(bytes.constData(), bytes.size())), empty_key_seed);
     // The picture as it was is saved before the shown one changes, so a failed save changes nothing.
-    if (encrypt) WriteFileAtomically(EncryptedCopyName(CurrentFile).toStdString(), WriteBmp(rendered));
+    if (encrypt) WriteFileAtomically(NativePath(EncryptedCopyName(CurrentFile)), WriteBmp(rendered));
     ui_.imgPreview->picture().assignBitmap(std::move(result));
   } catch (const std::exception& e) {
     services_.prompter->showError(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));

@@ -227,7 +227,7 @@ void TfrmVistrel::SetWallpaper(bool tiled, bool stretched) {
   try {
     const Graphic* g = ui_.imgPreview->picture().graphic();
     if (!g) throw std::runtime_error("no picture");
-    WriteFileAtomically(file.toStdString(), WriteBmp(GraphicAsBitmap(*g)));
+    WriteFileAtomically(NativePath(file), WriteBmp(GraphicAsBitmap(*g)));
   } catch (const std::exception&) {
     // The settings are written all the same.
   }

@@ -14,6 +14,7 @@
 #include "archive/snx/shc_archive.h"
 #include "archive/snx/snx_messages.h"
 #include "platform/busy_cursor.h"
+#include "platform/native_names.h"
 
 namespace vistrel {
 
@@ -102,11 +103,11 @@ void TfrmVistrel::CreateImagelLbrary1Click() {
   std::stable_sort(files.begin(), files.end(),
                    [&collator](const QString& a, const QString& b) { return collator.compare(a, b) < 0; });
   std::vector<std::string> list;
-  for (const QString& f : std::as_const(files)) list.push_back(f.toStdString());
+  for (const QString& f : std::as_const(files)) list.push_back(NativePath(f));
 
   bool created = false;
   try {
-    created = RunSetOperation([&] { return buf_->Backup(list, target.toStdString()); });
+    created = RunSetOperation([&] { return buf_->Backup(list, NativePath(target)); });
   } catch (const std::exception& e) {
     services_.prompter->showError(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
   }
@@ -126,7 +127,7 @@ void TfrmVistrel::ExtractImagelist1Click() {
   const QString folder = WithTrailingSlash(chosen);
   bool restored = false;
   try {
-    restored = RunSetOperation([&] { return buf_->Restore(file.toStdString(), folder.toStdString()); });
+    restored = RunSetOperation([&] { return buf_->Restore(NativePath(file), NativePath(folder)); });
   } catch (const std::exception& e) {
     // An unreadable header or a member without its marker: the set is not one of ours.
     services_.prompter->showError(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));

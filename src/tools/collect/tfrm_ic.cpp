@@ -23,6 +23,7 @@
 #include <exception>
 
 #include "platform/form_storage.h"
+#include "platform/native_names.h"
 #include "platform/trash.h"
 #include "tools/collect/collect_messages.h"
 #include "tools/collect/collect_prompts.h"
@@ -33,8 +34,6 @@ namespace {
 
 const QString kSection = QStringLiteral("ICMan");
 
-QString FromNative(const std::string& name) { return QFile::decodeName(QByteArray::fromStdString(name)); }
-std::string ToNative(const QString& name) { return QFile::encodeName(name).toStdString(); }
 
 // Progress bars fill from navy to white and show their percentage.
 QProgressBar* GradientBar(QWidget* parent, const char* name) {
@@ -89,7 +88,7 @@ class TfrmIC::Observer : public CollectObserver {
     QTableWidget* list = d_.lvFiles_;
     const int r = list->rowCount();
     list->insertRow(r);
-    const QString texts[] = {QString::fromStdString(row.type), FromNative(row.source), FromNative(row.destination),
+    const QString texts[] = {QString::fromStdString(row.type), NameFromNative(row.source), NameFromNative(row.destination),
                              QString::fromStdString(row.status)};
     for (int c = 0; c < 4; ++c) list->setItem(r, c, new QTableWidgetItem(texts[c]));
   }
@@ -278,11 +277,11 @@ void TfrmIC::btnGoClick() {
 
   std::vector<std::string> files;
   files.reserve(static_cast<std::size_t>(file_list_.size()));
-  for (const QString& f : std::as_const(file_list_)) files.push_back(ToNative(f));
+  for (const QString& f : std::as_const(file_list_)) files.push_back(NativePath(f));
   CrcCache cache;
   CollectServices services;
   services.recycle = services_.recycle ? services_.recycle
-                                       : [](const std::string& path) { return RecycleFile(FromNative(path)); };
+                                       : [](const std::string& path) { return RecycleFile(NameFromNative(path)); };
   services.cache = &cache;
   services.hash_threads = services_.hash_threads;
   Observer observer(*this);
@@ -291,8 +290,8 @@ void TfrmIC::btnGoClick() {
     SetPosition(pbar2_, k);
     if (!QFileInfo(catalogues[k]).isFile()) continue;
     TOptionRecord options;
-    options.CsvFile = ToNative(catalogues[k]);
-    options.RootDir = ToNative(deRoot_->text());
+    options.CsvFile = NativePath(catalogues[k]);
+    options.RootDir = NativePath(deRoot_->text());
     options.MoveFiles = rdoMove_->isChecked();
     options.DeleteDuplicates = chkDeleteDuplications_->isChecked();
     try {
@@ -340,7 +339,7 @@ void TfrmIC::lvFilesDblClick() {
   const QTableWidgetItem* destination = lvFiles_->item(selected.first()->row(), 2);
   if (!destination) return;
   const QString file = destination->text();
-  if (!file.isEmpty() && QFileInfo(file).isFile() && services_.show_file) services_.show_file(file);
+  if (!file.isEmpty() && IsFile(file) && services_.show_file) services_.show_file(file);
 }
 
 void TfrmIC::done(int result) {

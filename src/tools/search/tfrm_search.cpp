@@ -23,6 +23,7 @@
 #include <exception>
 
 #include "platform/form_storage.h"
+#include "platform/native_names.h"
 #include "tools/search/criteria_file.h"
 #include "tools/search/search_messages.h"
 #include "tools/search/search_prompts.h"
@@ -39,8 +40,6 @@ const QString kSection = QStringLiteral("Search");
 // A text file turned into criteria larger than this is refused.
 constexpr qint64 kMaxTextFileBytes = 16 << 20;
 
-QString FromNative(const std::string& name) { return QFile::decodeName(QByteArray::fromStdString(name)); }
-std::string ToNative(const QString& name) { return QFile::encodeName(name).toStdString(); }
 QString Text(const char* text) { return QString::fromUtf8(text); }
 
 QGroupBox* RadioGroup(QWidget* parent, const char* caption, const char* name, std::initializer_list<const char*> items,
@@ -77,19 +76,19 @@ QString& LastCriteriaName() {
 class TfrmSearch::Observer : public SearchObserver {
  public:
   explicit Observer(TfrmSearch& dialog) : d_(dialog) {}
-  void setStatus(const std::string& text) override { d_.sbar_->showMessage(FromNative(text)); }
+  void setStatus(const std::string& text) override { d_.sbar_->showMessage(NameFromNative(text)); }
   void clearFileList() override { d_.file_list_.clear(); }
-  void appendToFileList(const std::string& name) override { d_.file_list_ << FromNative(name); }
+  void appendToFileList(const std::string& name) override { d_.file_list_ << NameFromNative(name); }
   void copyFailed(const std::string& file, bool file_list_search) override {
     if (file_list_search) {
       if (d_.services_.prompts)
-        d_.services_.prompts->showMessage(&d_, Text(msg::kUnableToCopy) + Text(msg::kLineBreak) + FromNative(file));
+        d_.services_.prompts->showMessage(&d_, Text(msg::kUnableToCopy) + Text(msg::kLineBreak) + NameFromNative(file));
     } else {
       setStatus(msg::kStatusUnableToCopy + file);
     }
   }
   void deleteFailed(const std::string& file) override { setStatus(msg::kStatusUnableToDelete + file); }
-  void replaced(const std::string& target) override { replaced_ << FromNative(target); }
+  void replaced(const std::string& target) override { replaced_ << NameFromNative(target); }
   void processEvents() override { QApplication::processEvents(); }
   bool stopRequested() const override { return d_.stop_requested_; }
   const QStringList& replacedFiles() const { return replaced_; }
@@ -333,7 +332,7 @@ void TfrmSearch::Load1Click() {
   LastCriteriaName() = loader.chosenFile();
   const QString path = QDir(services_.criteria_folder).filePath(loader.chosenFile());
   try {
-    if (const auto loaded = LoadCriteria(ToNative(path))) setCriteria(*loaded);
+    if (const auto loaded = LoadCriteria(NativePath(path))) setCriteria(*loaded);
   } catch (const std::exception& e) {
     if (services_.prompts) services_.prompts->showMessage(this, QString::fromUtf8(e.what()));
   }
@@ -353,7 +352,7 @@ void TfrmSearch::Save1Click() {
   try {
     // Nothing else makes the folder on a fresh installation.
     QDir().mkpath(services_.criteria_folder);
-    SaveCriteria(ToNative(path), criteria());
+    SaveCriteria(NativePath(path), criteria());
   } catch (const std::exception& e) {
     services_.prompts->showMessage(this, QString::fromUtf8(e.what()));
   }
@@ -364,8 +363,8 @@ void TfrmSearch::btnGoClick() {
   SearchOptions options;
   options.type = static_cast<SearchType>(CheckedIndex(rdoType_, 3));
   options.action = static_cast<SearchAction>(CheckedIndex(rdoAction_, 3));
-  options.search_folder = ToNative(deSearch_->text());
-  options.output_folder = ToNative(deDest_->text());
+  options.search_folder = NativePath(deSearch_->text());
+  options.output_folder = NativePath(deDest_->text());
   options.case_sensitive = chkCase_->isChecked();
   options.folder_per_phrase = chkSub_->isChecked();
   // Copies into an unnamed folder would land wherever the program was started.
@@ -380,7 +379,7 @@ void TfrmSearch::btnGoClick() {
   }
   std::vector<std::string> list;
   list.reserve(static_cast<std::size_t>(file_list_.size()));
-  for (const QString& f : std::as_const(file_list_)) list.push_back(ToNative(f));
+  for (const QString& f : std::as_const(file_list_)) list.push_back(NativePath(f));
 
   searching_ = true;
   stop_requested_ = false;

@@ -21,6 +21,7 @@
 
 #include "formats/picture/bitmap_qimage.h"
 #include "platform/form_storage.h"
+#include "platform/native_names.h"
 #include "tools/thumbs/effect_color_button.h"
 #include "tools/thumbs/thumbs_messages.h"
 #include "tools/thumbs/thumbs_prompts.h"
@@ -32,8 +33,6 @@ namespace {
 const QString kSection = QStringLiteral("ThumbCreate");
 constexpr int kPreviewSide = 200;
 
-std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
-QString FromLocal(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
 QLabel* Caption(const char* text, QWidget* buddy, QWidget* parent) {
   auto* label = new QLabel(QString::fromUtf8(text), parent);
@@ -183,8 +182,8 @@ void TfrmThumbs::presetFolder(const QString& folder) { txtFolder_->setText(folde
 
 TOptRec TfrmThumbs::options() const {
   TOptRec o;
-  o.OutDir = LocalPath(txtFolder_->text());
-  o.Prefix = LocalPath(txtPrefix_->text());
+  o.OutDir = NativePath(txtFolder_->text());
+  o.Prefix = NativePath(txtPrefix_->text());
   o.Proportional = chkProp_->isChecked();
   o.Style = styleButtons_->checkedId();  // -1 when none is checked: no effect
   o.OutType = cboOutStyle_->currentIndex();
@@ -290,7 +289,7 @@ void TfrmThumbs::btnGoClick() {
     return;
   }
   // The run works on a copy of the list taken now.
-  for (const QString& file : file_list_) o.Files.push_back(LocalPath(file));
+  for (const QString& file : file_list_) o.Files.push_back(NativePath(file));
   const int count = static_cast<int>(o.Files.size());
   RunSettings settings = run_settings_;
   settings.preview_width = imgThumbs_->contentsRect().width();
@@ -325,9 +324,9 @@ void TfrmThumbs::reportRun(const ThumbRunResult& result, int file_count) {
   QStringList notices;
   for (const ThumbOutcome& o : result.outcomes) {
     if (o.kind == ThumbOutcome::Kind::Skipped)
-      notices << QString::fromUtf8(msg::kThumbSkipped).arg(FromLocal(o.input), QString::fromStdString(o.detail));
+      notices << QString::fromUtf8(msg::kThumbSkipped).arg(NameFromNative(o.input), QString::fromStdString(o.detail));
     else if (o.kind == ThumbOutcome::Kind::ReplacedEarlier)
-      notices << QString::fromUtf8(msg::kThumbReplacedEarlier).arg(FromLocal(o.input), FromLocal(o.detail), FromLocal(o.output));
+      notices << QString::fromUtf8(msg::kThumbReplacedEarlier).arg(NameFromNative(o.input), NameFromNative(o.detail), NameFromNative(o.output));
   }
   if (!notices.isEmpty())
     prompts_.showMessage(this, QString::fromUtf8(msg::kThumbRunNotices)
