@@ -9,6 +9,7 @@
 
 #include "app/viewer_commands_fixture.h"
 #include "platform/form_storage.h"
+#include "platform/native_names.h"
 #include "tools/thumbs/tfrm_thumbs.h"
 #include "tools/thumbs/thumbs_prompts.h"
 
@@ -31,7 +32,10 @@ class ThumbsCommandTest : public ViewerCommandsTest {
 TEST_F(ThumbsCommandTest, F7OpensTheDialogOverTheFileListWithTheShownFilesFolder) {
   services.thumbs_prompts = &thumbs_prompts;
   auto w = Open();
-  const QStringList files = WritePictures({"pics/a.bmp", "pics/b.bmp", "pics/c.bmp"});
+  QStringList files = WritePictures({"pics/a.bmp", "pics/b.bmp", "pics/c.bmp"});
+  // A name that is not UTF-8 (Latin-1, as on an old USB drive) reaches its file too.
+  std::filesystem::copy_file(dir.file("pics/a.bmp"), dir.file("pics/d\xE9j\xE0.bmp"));
+  files << NameFromBytes(QByteArray::fromStdString(dir.file("pics/d\xE9j\xE0.bmp")));
   w->FileList = files;
   w->CurrentIndex = 1;
   w->LoadFile(files[1]);
@@ -47,7 +51,7 @@ TEST_F(ThumbsCommandTest, F7OpensTheDialogOverTheFileListWithTheShownFilesFolder
       });
   ASSERT_TRUE(answered);
   EXPECT_EQ(preset, Path("pics") + "/");
-  for (const char* name : {"tn_a.jpg", "tn_b.jpg", "tn_c.jpg"})
+  for (const char* name : {"tn_a.jpg", "tn_b.jpg", "tn_c.jpg", "tn_d\xE9j\xE0.jpg"})
     EXPECT_TRUE(std::filesystem::exists(dir.file(std::string("thumbs/") + name))) << name;
   EXPECT_TRUE(thumbs_prompts.messages.isEmpty());
   EXPECT_EQ(settings.value(kVistrelKey, QStringLiteral("ThumbCreate"), QStringLiteral("txtFolder.Text")), Path("thumbs"));
