@@ -21,7 +21,7 @@ int Usage() {
                "usage: vistrel-cli assoc list\n"
                "       vistrel-cli assoc unused\n"
                "       vistrel-cli assoc register [--program PATH] [EXT...]\n");
-  return 2;
+  return kExitUsage;
 }
 
 // "jpg" and ".JPG" name the same row.
@@ -65,7 +65,7 @@ int RunAssoc(const Args& args) {
                   assoc::ReadVerbCommand(store, extension, QStringLiteral("Open")).toUtf8().constData(),
                   unused ? "unused" : "used");
     }
-    return 0;
+    return kExitSuccess;
   }
   if (args[0] != "register") return Usage();
 
@@ -80,22 +80,22 @@ int RunAssoc(const Args& args) {
       extensions << Text(type->extension);
     } else {
       PrintError("assoc", "'" + args[i] + "' is none of the file types of the associations (see 'assoc list')");
-      return 2;
+      return kExitUsage;
     }
   }
   context.program = ViewerProgram(program);
   if (context.program.isEmpty()) {
     PrintError("assoc", program.isEmpty() ? "the viewer 'vistrel' was not found; name it with --program PATH"
                                           : "'" + program.toStdString() + "' is not an executable file");
-    return 2;
+    return kExitUsage;
   }
   try {
     assoc::RegisterAssociations(context, extensions);
   } catch (const std::exception& e) {
     PrintError("assoc", e.what());
-    return 1;
+    return kExitFailed;
   }
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace vistrel::cli

@@ -15,7 +15,7 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr, "usage: vistrel-cli collect --root DIR [--move] [--delete-duplicates] CSV... -- FILES...\n");
-  return 2;
+  return kExitUsage;
 }
 
 // Prints each report row as it is made: type, source, destination, status, tab-separated.

@@ -18,14 +18,14 @@ namespace vistrel::cli {
 int RunMatrix(const Args& args) {
   if (args.size() != 2) {
     std::fprintf(stderr, "usage: vistrel-cli matrix FILE OUT\n");
-    return 2;
+    return kExitUsage;
   }
   Bitmap bitmap;
   try {
     bitmap = ReadMatrixFile(args[0], std::string());
   } catch (const std::exception& e) {
     PrintError(args[0], e.what());
-    return 1;
+    return kExitFailed;
   }
   return SaveForCommand(args[1], RasterGraphic(GraphicKind::Bitmap, std::move(bitmap)));
 }
@@ -44,7 +44,7 @@ int RunCrypt(const Args& args) {
   }
   if (paths.size() != 2 || !have_key) {
     std::fprintf(stderr, "usage: vistrel-cli crypt IN OUT --key KEY\n");
-    return 2;
+    return kExitUsage;
   }
   Bitmap result;
   try {
@@ -58,7 +58,7 @@ int RunCrypt(const Args& args) {
     result = XorWithKeyStream(RenderToBitmap24(*loaded.graphic), SeedForKey(key), empty_key_seed);
   } catch (const std::exception& e) {
     PrintError(paths[0], e.what());
-    return 1;
+    return kExitFailed;
   }
   return SaveForCommand(paths[1], RasterGraphic(GraphicKind::Bitmap, std::move(result)));
 }

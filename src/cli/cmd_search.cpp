@@ -17,7 +17,7 @@ int Usage() {
                "usage: vistrel-cli search (--dir DIR | --tree DIR) --criterion 'PHRASE|TYPE|USING'...\n"
                "                          [--copy-to DIR | --move-to DIR] [--case] [--sub]\n"
                "  TYPE: contains | match;  USING: Path | Filename | Extension | Full Filename\n");
-  return 2;
+  return kExitUsage;
 }
 
 // "PHRASE|TYPE|USING": the last two bars divide, so the phrase may hold bars of its own.
@@ -107,7 +107,7 @@ int RunSearch(const Args& args) {
   const std::string& folder = options.search_folder;
   if (!folder.empty() && (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
     PrintError(folder, "no such folder");
-    return 1;
+    return kExitFailed;
   }
   PrintingObserver observer;
   search::RunSearch(options, criteria, {}, observer);

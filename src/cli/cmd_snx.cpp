@@ -21,7 +21,7 @@ int Usage() {
                "usage: vistrel-cli snx create OUT.snx [FILES...]\n"
                "       vistrel-cli snx list SET\n"
                "       vistrel-cli snx extract SET DIR\n");
-  return 2;
+  return kExitUsage;
 }
 
 // Errors go to standard error naming the file they concern.
@@ -40,7 +40,7 @@ int Create(const Args& args) {
     snx::ExpandFileSpec(item, probe);
     if (probe.files.empty()) {
       PrintError(item, "no such file");
-      return 1;
+      return kExitFailed;
     }
   }
   TSHCArchive set;
@@ -63,11 +63,11 @@ int List(const Args& args) {
   struct stat st {};
   if (::stat(args[0].c_str(), &st) != 0) {
     PrintError(args[0], "no such file");
-    return 1;
+    return kExitFailed;
   }
   for (const TSHCMember& m : set.List(args[0]))
     std::printf("%s\t%" PRIu64 "\t%s\n", m.name.c_str(), m.size, LocalTimeText(m.file_time).c_str());
-  return 0;
+  return kExitSuccess;
 }
 
 int Extract(const Args& args) {
@@ -76,7 +76,7 @@ int Extract(const Args& args) {
   struct stat st {};
   if (::stat(args[0].c_str(), &st) != 0) {
     PrintError(args[0], "no such file");
-    return 1;
+    return kExitFailed;
   }
   return set.Restore(args[0], args[1]) ? 0 : 1;
 }
@@ -93,7 +93,7 @@ int RunSnx(const Args& args) {
     if (sub == "extract" && rest.size() == 2) return Extract(rest);
   } catch (const std::exception& e) {
     PrintError(rest.empty() ? sub : rest[0], e.what());
-    return 1;
+    return kExitFailed;
   }
   return Usage();
 }

@@ -15,7 +15,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: vistrel-cli thumbs --out DIR [--prefix P] [--style 0..11] [--type jpg|gif|bmp] [--width W]\n"
                "                          [--height H] [--exact] [--color 0xBBGGRR] [--threads N] FILES...\n");
-  return 2;
+  return kExitUsage;
 }
 
 bool ParseInt(const std::string& text, int& value, int base = 10) {
@@ -92,7 +92,7 @@ int RunThumbs(const Args& args) {
   if (options.OutDir.empty() || options.Files.empty()) return Usage();
   if (const auto problem = thumbs::OptionsProblem(options)) {
     PrintError("thumbs", *problem);
-    return 2;
+    return kExitUsage;
   }
   PrintingObserver observer;
   const thumbs::ThumbRunResult result = thumbs::MakeThumbnails(options, observer, settings);
