@@ -1,10 +1,10 @@
 // Vistrel - picture viewer and organiser.
-#include <QFile>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 
 #include "cli/commands.h"
+#include "platform/native_names.h"
 #include "platform/trash.h"
 #include "tools/collect/collect_messages.h"
 #include "tools/collect/collect_run.h"
@@ -80,7 +80,7 @@ int RunCollect(const Args& args) {
   collect::CrcCache cache;
   collect::CollectServices services;
   services.cache = &cache;
-  services.recycle = [](const std::string& path) { return RecycleFile(QFile::decodeName(QByteArray::fromStdString(path))); };
+  services.recycle = [](const std::string& path) { return RecycleFile(NameFromNative(path)); };
   PrintingObserver observer;
   bool failed = false;
   for (const std::string& csv : catalogues) {
