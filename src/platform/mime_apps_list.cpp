@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "util/file_io.h"
 #include "util/str_tools.h"
 
 namespace vistrel {
@@ -24,16 +25,6 @@ std::string_view TrimRight(std::string_view s) {
   return s;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool HasControl(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; });
@@ -141,7 +132,7 @@ MimeAppsList MimeAppsList::Parse(std::string_view text) {
 std::vector<std::string> MimeAppsList::applications(std::string_view group, std::string_view mime_type) const {
   const Line* found = nullptr;
   for (const Line& line : lines_)
-    if (line.kind == Kind::Key && line.group == group && EqualsIgnoringCase(line.name, mime_type)) found = &line;
+    if (line.kind == Kind::Key && line.group == group && EqualsIgnoringAsciiCase(line.name, mime_type)) found = &line;
   return found ? DecodeList(found->value) : std::vector<std::string>{};
 }
 
@@ -160,7 +151,7 @@ void MimeAppsList::setApplications(std::string_view group, std::string_view mime
                                    const std::vector<std::string>& ids) {
   bool found = false;
   for (auto it = lines_.begin(); it != lines_.end();) {
-    if (it->kind == Kind::Key && it->group == group && EqualsIgnoringCase(it->name, mime_type)) {
+    if (it->kind == Kind::Key && it->group == group && EqualsIgnoringAsciiCase(it->name, mime_type)) {
       found = true;
       if (ids.empty()) {
         it = lines_.erase(it);

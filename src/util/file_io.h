@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vistrel {
@@ -38,5 +39,7 @@ std::string FileExtension(const std::string& path);
 // ASCII lower/upper case.
 std::string ToLowerAscii(std::string text);
 std::string ToUpperAscii(std::string text);
+// True when the two texts differ at most in the letter case of ASCII letters.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 }  // namespace vistrel

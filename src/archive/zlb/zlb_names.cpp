@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "util/file_io.h"
+
 namespace vistrel::zlb {
 
 std::string FileNamePart(const std::string& path) {
@@ -20,16 +22,7 @@ std::string StripDrive(const std::string& folder) {
   return colon == std::string::npos ? folder : folder.substr(colon + 1);
 }
 
-bool SameLookupName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+bool SameLookupName(const std::string& a, const std::string& b) { return EqualsIgnoringAsciiCase(a, b); }
 
 bool IsAppendablePath(const std::string& stored_path) {
   if (stored_path.find(':') != std::string::npos) return false;

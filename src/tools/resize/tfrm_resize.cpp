@@ -12,12 +12,10 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -27,6 +25,7 @@
 #include "tools/resize/resize_messages.h"
 #include "platform/busy_cursor.h"
 #include "tools/resize/resize_prompts.h"
+#include "tools/widgets/alternating_row_delegate.h"
 #include "util/error.h"
 
 namespace vistrel::resize {
@@ -38,18 +37,6 @@ constexpr float kSupport = 3.0f;
 // "[" + name + "]" and "N=" + name must fit a presets line.
 constexpr int kMaxPresetName = 240;
 
-// List rows alternate white and silver, black text at the row's top-left; selection looks the same.
-class AlternatingRowDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    painter->save();
-    painter->fillRect(option.rect, index.row() % 2 == 0 ? QColor(Qt::white) : QColor(0xC0, 0xC0, 0xC0));
-    painter->setPen(Qt::black);
-    painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignTop, index.data(Qt::DisplayRole).toString());
-    painter->restore();
-  }
-};
 
 QComboBox* OwnerDrawnList(QWidget* parent, const char* name) {
   auto* combo = new QComboBox(parent);

@@ -5,29 +5,16 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "tools/search/search_messages.h"
+#include "tools/widgets/alternating_row_delegate.h"
 
 namespace vistrel::search {
 
 namespace {
 
-// List rows alternate white and silver, black text at the row's top-left corner.
-class AlternatingRowDelegate : public QStyledItemDelegate {
- public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    painter->save();
-    painter->fillRect(option.rect, index.row() % 2 == 0 ? QColor(Qt::white) : QColor(0xC0, 0xC0, 0xC0));
-    painter->setPen(Qt::black);
-    painter->drawText(option.rect, Qt::AlignLeft | Qt::AlignTop, index.data(Qt::DisplayRole).toString());
-    painter->restore();
-  }
-};
 
 QComboBox* ChoiceList(QWidget* parent, const char* name, std::initializer_list<const char*> texts) {
   auto* combo = new QComboBox(parent);
