@@ -21,6 +21,10 @@ int RunTransform(const Args& args);
 int RunResize(const Args& args);
 int RunIlib(const Args& args);
 
+// Whether `info` on these arguments draws anything (icons, metafiles, drawings) rather than only
+// decoding pixels.
+bool InfoNeedsGui(const Args& args);
+
 void PrintError(const std::string& subject, const std::string& message);
 
 // Saves by the output name's extension; returns the exit code (0, 1 on failure, 2 when the

@@ -105,8 +105,11 @@ Bitmap Decode(std::span<const std::uint8_t> data, int min_width, int min_height)
     else
       jpeg_calc_output_dimensions(&d.info);
   });
-  // Checked against the pixel limit before anything is allocated.
-  bitmap.reset(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height), PixelFormat::k24);
+  // Checked against the pixel limit before anything is allocated. Left unfilled: every row is
+  // written below (libjpeg pads a truncated file with grey rows rather than stopping short),
+  // and a fatal error discards the bitmap.
+  bitmap = Bitmap::Unfilled(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height),
+                            PixelFormat::k24);
   if (cmyk) cmyk_row.resize(static_cast<std::size_t>(bitmap.width()) * 4);
   Guarded(d.err, [&] {
     jpeg_start_decompress(&d.info);
