@@ -11,6 +11,8 @@
 
 #include "app/tfrm_vistrel.h"
 #include "formats/jpeg.h"
+#include "formats/transform/downscale.h"
+#include "util/file_io.h"
 #include "formats/picture/picture_format_registry.h"
 #include "formats/picture/viewer_load.h"
 #include "platform/folder_scanner.h"
@@ -61,6 +63,13 @@ void BM_LoadJpeg24MP(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(LoadImageForViewer(path));
 }
 BENCHMARK(BM_LoadJpeg24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The view's scaled copy of a fitted 24-megapixel photo: every source pixel averaged in.
+void BM_DownscaleFit24MP(benchmark::State& state) {
+  const Bitmap photo = DecodeJpeg(ReadFileBytes(PhotoPath().toStdString()));
+  for (auto _ : state) benchmark::DoNotOptimize(DownscaleByArea(photo, 872, 581));
+}
+BENCHMARK(BM_DownscaleFit24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // From creating the main window with a file on its command line until the picture is shown.
 void BM_StartToFirstPicture(benchmark::State& state) {
