@@ -124,6 +124,18 @@ bool PicturePrefetcher::idle() const {
   });
 }
 
+bool PicturePrefetcher::pending(const QString& file) const {
+  const std::lock_guard lock(mutex_);
+  return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
+    return e.file == file && (e.state == Entry::State::Waiting || e.state == Entry::State::Reading);
+  });
+}
+
+void PicturePrefetcher::setOnReadEnded(std::function<void()> notify) {
+  const std::lock_guard lock(mutex_);
+  on_read_ended_ = std::move(notify);
+}
+
 qint64 PicturePrefetcher::heldBytes() const {
   qint64 sum = 0;
   for (const Entry& e : entries_) sum += e.bytes;
@@ -177,27 +189,24 @@ void PicturePrefetcher::run() {
     lock.lock();
     auto same = std::find_if(entries_.begin(), entries_.end(),
                              [&](const Entry& e) { return e.file == file && e.state == Entry::State::Reading; });
-    if (same == entries_.end()) {
-      // No longer wanted; let the picture go without holding the lock.
-      lock.unlock();
-      picture = PrefetchedPicture();
-      lock.lock();
-      continue;
-    }
-    if (!ok) {
-      same->state = Entry::State::Failed;
-    } else if (heldBytes() + bytes > budget_.bytes) {
-      same->state = Entry::State::OverBudget;
-    } else {
-      same->state = Entry::State::Ready;
-      same->stamp = stamp;
-      same->bytes = bytes;
-      same->picture = std::move(picture);
+    if (same != entries_.end()) {
+      if (!ok) {
+        same->state = Entry::State::Failed;
+      } else if (heldBytes() + bytes > budget_.bytes) {
+        same->state = Entry::State::OverBudget;
+      } else {
+        same->state = Entry::State::Ready;
+        same->stamp = stamp;
+        same->bytes = bytes;
+        same->picture = std::move(picture);
+      }
     }
     changed_.notify_all();
-    if (!picture.image.graphic && picture.fitted.isNull()) continue;
+    const std::function<void()> notify = on_read_ended_;
+    // A picture no longer wanted or over the budget is let go without holding the lock.
     lock.unlock();
-    picture = PrefetchedPicture();  // over budget: dropped outside the lock
+    picture = PrefetchedPicture();
+    if (notify) notify();
     lock.lock();
   }
 }

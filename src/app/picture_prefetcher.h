@@ -68,6 +68,10 @@ class PicturePrefetcher {
   bool holds(const QString& file) const;
   // Whether the worker has nothing left to do.
   bool idle() const;
+  // Whether a read of `file` is wanted and not yet ended.
+  bool pending(const QString& file) const;
+  // Called on the worker thread each time a read ends, however; it must only post a message.
+  void setOnReadEnded(std::function<void()> notify);
 
  private:
   struct Entry {
@@ -89,6 +93,7 @@ class PicturePrefetcher {
   Budget budget_;
   QSize fit_area_;
   FittedCopy fitted_copy_;
+  std::function<void()> on_read_ended_;
   bool stopping_ = false;
   std::thread worker_;
 };

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <cmath>
 
+#include "formats/transform/downscale.h"
+
 namespace vistrel {
 
 bool DrawsAsOpaqueBitmap(const Graphic& graphic) {
@@ -22,6 +24,11 @@ bool DrawsAsOpaqueBitmap(const Graphic& graphic) {
     default:
       return false;
   }
+}
+
+QImage FittedCopyOf(const Graphic& graphic, QSize size) {
+  if (!DrawsAsOpaqueBitmap(graphic)) return {};
+  return ImageOwningBitmap(DownscaleByArea(*graphic.bitmap(), size.width(), size.height()));
 }
 
 PictureView::PictureView(QWidget* parent) : QWidget(parent) {

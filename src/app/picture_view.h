@@ -75,4 +75,8 @@ class PictureView : public QWidget {
 // drawings draw themselves.
 bool DrawsAsOpaqueBitmap(const Graphic& graphic);
 
+// The averaged copy of such a graphic at `size` device pixels (no larger than the picture), as
+// the view would make it; a null image for other graphics.
+QImage FittedCopyOf(const Graphic& graphic, QSize size);
+
 }  // namespace vistrel

@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "app/extension_lists.h"
+#include "app/first_paint.h"
 #include "archive/zlb/zlb_archive.h"
 #include "app/view_fit.h"
 #include "app/window_placement.h"
@@ -50,6 +51,10 @@ TfrmVistrel::TfrmVistrel(ViewerServices services, QStringList arguments, QWidget
   RegisterMainWindowFormats();
   prefetcher_ = std::make_unique<PicturePrefetcher>();
   buildControls();
+  first_paint_ = new FirstPaint(ui_.imgPreview, prefetcher_.get(), this);
+  prefetcher_->setOnReadEnded([this] {
+    QMetaObject::invokeMethod(this, [this] { first_paint_->readEnded(); }, Qt::QueuedConnection);
+  });
   ProcessCommandLine = true;
   RestoreSettings();
 }
@@ -268,7 +273,12 @@ void TfrmVistrel::showEvent(QShowEvent* event) {
   // ProcessCommandLine stays set; only the first show counts (a slide show shows the window again).
   if (ProcessCommandLine && !command_line_handled_) {
     command_line_handled_ = true;
-    QMetaObject::invokeMethod(this, &TfrmVistrel::HandleCommandLine, Qt::QueuedConnection);
+    auto handle = [this] { QMetaObject::invokeMethod(this, &TfrmVistrel::HandleCommandLine, Qt::QueuedConnection); };
+    const QFileInfo first(arguments_.isEmpty() ? QString() : arguments_.first());
+    // A large picture shows from a quick reduced decode while it is read whole; the command line
+    // is handled once it is read.
+    if (first.isFile() && autoSize()) first_paint_->start(first.absoluteFilePath(), PictureAreaDeviceSize(), handle);
+    else handle();
   }
 }
 

@@ -25,6 +25,7 @@
 #include "platform/settings_store.h"
 
 namespace vistrel {
+class FirstPaint;
 class TZLBArchive;
 }
 namespace vistrel::resize {
@@ -273,6 +274,7 @@ class TfrmVistrel : public QWidget {
   QString save_lib_folder_;
   std::unique_ptr<TZLBArchive> sysZLB_;
   std::unique_ptr<PicturePrefetcher> prefetcher_;
+  FirstPaint* first_paint_ = nullptr;
   bool stepping_back_ = false;  // the direction of the last step, for reading ahead
   WheelAccumulator wheel_;
 

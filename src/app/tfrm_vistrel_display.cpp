@@ -19,7 +19,6 @@
 #include "formats/picture/bitmap_qimage.h"
 #include "formats/picture/render.h"
 #include "formats/picture/viewer_load.h"
-#include "formats/transform/downscale.h"
 
 namespace vistrel {
 
@@ -131,10 +130,7 @@ void TfrmVistrel::PrefetchNeighbours() {
       if (file != CurrentFile && route != LoadRoute::Library && route != LoadRoute::Comic) wanted << file;
     }
   }
-  prefetcher_->want(wanted, autoSize() ? PictureAreaDeviceSize() : QSize(), [](const Graphic& g, QSize size) {
-    return DrawsAsOpaqueBitmap(g) ? ImageOwningBitmap(DownscaleByArea(*g.bitmap(), size.width(), size.height()))
-                                  : QImage();
-  });
+  prefetcher_->want(wanted, autoSize() ? PictureAreaDeviceSize() : QSize(), FittedCopyOf);
 }
 
 void TfrmVistrel::FitToWindow() {

@@ -130,6 +130,19 @@ Bitmap Decode(std::span<const std::uint8_t> data, int min_width, int min_height)
 
 Bitmap DecodeJpeg(std::span<const std::uint8_t> data) { return Decode(data, 0, 0); }
 
+JpegSize ReadJpegSize(std::span<const std::uint8_t> data) {
+  Decompressor d;
+  JpegSize size;
+  Guarded(d.err, [&] {
+    jpeg_create_decompress(&d.info);
+    jpeg_mem_src(&d.info, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&d.info, TRUE);
+    size.width = static_cast<int>(d.info.image_width);
+    size.height = static_cast<int>(d.info.image_height);
+  });
+  return size;
+}
+
 Bitmap DecodeJpegScaled(std::span<const std::uint8_t> data, int min_width, int min_height) {
   return Decode(data, std::max(min_width, 1), std::max(min_height, 1));
 }

@@ -17,6 +17,13 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> data);
 // cheaper than a full decode when the picture is to be shown or stored far smaller anyway.
 Bitmap DecodeJpegScaled(std::span<const std::uint8_t> data, int min_width, int min_height);
 
+// The width and height a JPEG file declares, from its header alone. Throws Error on a bad header.
+struct JpegSize {
+  int width = 0;
+  int height = 0;
+};
+JpegSize ReadJpegSize(std::span<const std::uint8_t> data);
+
 // Encodes a bitmap as baseline colour JPEG.
 std::vector<std::uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality = 90);
 

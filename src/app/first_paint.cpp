@@ -1,0 +1,94 @@
+// Vistrel - picture viewer and organiser.
+#include "app/first_paint.h"
+
+#include <QFile>
+#include <exception>
+
+#include "app/picture_prefetcher.h"
+#include "app/picture_view.h"
+#include "app/view_fit.h"
+#include "app/view_scaler.h"
+#include "formats/jpeg.h"
+#include "formats/picture/picture_format_registry.h"
+#include "formats/transform/downscale.h"
+#include "util/file_io.h"
+
+namespace vistrel {
+
+namespace {
+
+// The JPEG header sits in the first few kilobytes (after any Exif block, at most 64 KB each).
+constexpr qint64 kHeaderBytes = 256 * 1024;
+
+bool LoadsAsJpeg(const QString& file) {
+  if (RouteForFile(file.toStdString()) != LoadRoute::Registry) return false;
+  const PictureFormatEntry* entry = PictureFormatRegistry::global().find(FileExtension(file.toStdString()));
+  return entry && entry->kind == GraphicKind::Jpeg;
+}
+
+// The picture's size when it is a JPEG whose header can be read; an empty size otherwise.
+QSize JpegHeaderSize(const QString& file) {
+  QFile in(file);
+  if (!in.open(QIODevice::ReadOnly)) return {};
+  const QByteArray head = in.read(kHeaderBytes);
+  try {
+    const JpegSize size =
+        ReadJpegSize({reinterpret_cast<const std::uint8_t*>(head.constData()), static_cast<std::size_t>(head.size())});
+    return {size.width, size.height};
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+FirstPaint::FirstPaint(PictureView* view, PicturePrefetcher* prefetcher, QObject* parent)
+    : QObject(parent), view_(view), prefetcher_(prefetcher) {}
+
+FirstPaint::~FirstPaint() {
+  if (decoder_.joinable()) decoder_.join();
+}
+
+void FirstPaint::start(const QString& file, QSize area, std::function<void()> then) {
+  then_ = std::move(then);
+  const QSize picture = LoadsAsJpeg(file) ? JpegHeaderSize(file) : QSize();
+  const QSize fitted = picture.isEmpty() || area.isEmpty()
+                           ? QSize()
+                           : FitSize(picture.width(), picture.height(), area.width(), area.height());
+  // Only a picture shown smaller than its size gains: the reduced decode is then far cheaper.
+  if (fitted.isEmpty() || fitted == picture || prefetcher_->budget().pictures <= 0) {
+    finish();
+    return;
+  }
+  file_ = file;
+  waiting_ = true;
+  prefetcher_->want({file}, area, FittedCopyOf);
+  decoder_ = std::thread([this, path = file.toStdString(), fitted] {
+    try {
+      const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+      const Bitmap reduced = DecodeJpegScaled(bytes, fitted.width(), fitted.height());
+      QImage preview = ImageOwningBitmap(DownscaleByArea(reduced, fitted.width(), fitted.height()));
+      QMetaObject::invokeMethod(
+          this, [this, preview, fitted] { showPreview(preview, fitted); }, Qt::QueuedConnection);
+    } catch (const std::exception&) {
+      // No preview; the whole read shows the picture or reports the failure.
+    }
+  });
+}
+
+void FirstPaint::showPreview(const QImage& preview, QSize size) {
+  if (waiting_) view_->showPreview(preview, size);
+}
+
+void FirstPaint::readEnded() {
+  if (waiting_ && !prefetcher_->pending(file_)) finish();
+}
+
+void FirstPaint::finish() {
+  waiting_ = false;
+  const std::function<void()> then = std::move(then_);
+  then_ = nullptr;
+  if (then) then();
+}
+
+}  // namespace vistrel
