@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QVBoxLayout>
@@ -30,7 +31,8 @@ QToolButton* SmallButton(const QString& text, QWidget* parent) {
   auto* b = new QToolButton(parent);
   b->setText(text);
   b->setAutoRaise(true);
-  b->setFixedSize(23, 22);
+  b->setMinimumSize(23, 22);  // the designed size, or what the text needs in this font
+  b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   return b;
 }
 
@@ -100,9 +102,15 @@ TfrmListMan::TfrmListMan(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(SpeedButton5);
   buttons->addWidget(SpeedButton6);
   grid->addLayout(buttons, 2, 0, 1, 3);
+  // One width for the column of small buttons.
+  int column = 0;
+  for (QToolButton* b : {IncludeBtn, IncAllBtn, SpeedButton1, SpeedButton3, ExcludeBtn, ExAllBtn, SpeedButton2, SpeedButton4})
+    column = std::max(column, b->sizeHint().width());
+  for (QToolButton* b : {IncludeBtn, IncAllBtn, SpeedButton1, SpeedButton3, ExcludeBtn, ExAllBtn, SpeedButton2, SpeedButton4})
+    b->setMinimumWidth(column);
   // At least the designed client area, and as much more as the controls need whole in this font.
+  ensurePolished();
   setFixedSize(grid->sizeHint().expandedTo(QSize(523, 419)));
-  CentreOnScreen();
 
   connect(IncludeBtn, &QToolButton::clicked, this, &TfrmListMan::IncludeBtnClick);
   connect(ExcludeBtn, &QToolButton::clicked, this, &TfrmListMan::ExcludeBtnClick);
@@ -118,12 +126,15 @@ TfrmListMan::TfrmListMan(QWidget* parent) : QDialog(parent) {
   connect(chkDrop2, &QCheckBox::clicked, this, &TfrmListMan::chkDrop2Click);
 }
 
-void TfrmListMan::CentreOnScreen() {
-  const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
-  const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect area = screen->availableGeometry();
-  move(area.center() - QPoint(width() / 2, height() / 2));
+void TfrmListMan::showEvent(QShowEvent* event) {
+  // Centred on the screen (of the main window), not on the main window.
+  if (!placed_) {
+    placed_ = true;
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen) move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(), screen->availableGeometry()).topLeft());
+  }
+  QDialog::showEvent(event);
 }
 
 void TfrmListMan::setLists(const QStringList& files, const QStringList& marked) {

@@ -56,11 +56,12 @@ class TfrmListMan : public QDialog {
   QPushButton* SpeedButton6 = nullptr;
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
-  void CentreOnScreen();
+  bool placed_ = false;
   static void SetItems(QListWidget* list, const QStringList& items);
   void AddItems(QListWidget* list, const QStringList& texts);
   static QList<int> SelectedRows(const QListWidget* list);
