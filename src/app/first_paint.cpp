@@ -9,6 +9,7 @@
 #include "app/view_fit.h"
 #include "app/view_scaler.h"
 #include "formats/jpeg.h"
+#include "formats/picture/bitmap_qimage.h"
 #include "formats/picture/picture_format_registry.h"
 #include "formats/transform/downscale.h"
 #include "util/file_io.h"
@@ -66,8 +67,13 @@ void FirstPaint::start(const QString& file, QSize area, std::function<void()> th
   decoder_ = std::thread([this, path = file.toStdString(), fitted] {
     try {
       const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
-      const Bitmap reduced = DecodeJpegScaled(bytes, fitted.width(), fitted.height());
-      QImage preview = ImageOwningBitmap(DownscaleByArea(reduced, fitted.width(), fitted.height()));
+      // At least half the fitted size: usually libjpeg's 1/8 scale, whose inverse transform is
+      // nearly free. Shown for a moment, the slight enlargement does not matter.
+      const Bitmap reduced = DecodeJpegScaled(bytes, (fitted.width() + 1) / 2, (fitted.height() + 1) / 2);
+      const QImage preview =
+          reduced.width() >= fitted.width() && reduced.height() >= fitted.height()
+              ? ImageOwningBitmap(DownscaleByArea(reduced, fitted.width(), fitted.height()))
+              : BitmapImageView(reduced).scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
       QMetaObject::invokeMethod(
           this, [this, preview, fitted] { showPreview(preview, fitted); }, Qt::QueuedConnection);
     } catch (const std::exception&) {

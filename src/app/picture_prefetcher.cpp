@@ -3,7 +3,9 @@
 
 #include <QFile>
 #include <algorithm>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/view_fit.h"
 #include "formats/picture/raster_graphic.h"
@@ -156,6 +158,11 @@ PicturePrefetcher::Entry* PicturePrefetcher::nextToRead() {
 }
 
 void PicturePrefetcher::run() {
+#if defined(__linux__)
+  // Background work: on a busy machine the window's own thread (and the first picture's quick
+  // decode) go first. On Linux a thread's nice value is its own.
+  ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 5);
+#endif
   std::unique_lock lock(mutex_);
   while (!stopping_) {
     Entry* entry = nextToRead();
