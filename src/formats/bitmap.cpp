@@ -104,6 +104,12 @@ Bitmap Bitmap::Unfilled(int width, int height, PixelFormat format) {
   bitmap.stride_ = BitmapStride(width, static_cast<int>(format));
   bitmap.pixels_.resize(size);  // default-initialised by the pixel allocator: not cleared
   bitmap.palette_ = DefaultPalette(format);
+  // The padding at the end of each row is set as in a new bitmap, so that comparisons and
+  // writers that copy whole rows never see undefined bytes.
+  const std::size_t used = (static_cast<std::size_t>(width) * static_cast<std::size_t>(StorageBits(static_cast<int>(format))) + 7) / 8;
+  if (bitmap.stride_ > used)
+    for (int y = 0; y < height; ++y)
+      std::memset(bitmap.row(y) + used, format == PixelFormat::k15 ? 0x00 : 0xFF, bitmap.stride_ - used);
   return bitmap;
 }
 

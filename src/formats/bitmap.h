@@ -73,9 +73,10 @@ class Bitmap {
   Bitmap() = default;
   Bitmap(int width, int height, PixelFormat format = PixelFormat::k24);
 
-  // A bitmap whose pixel bytes are left undefined, for readers that write every byte of every
-  // row themselves (a JPEG decode); it saves a full pass over the memory. Anyone else wants the
-  // white bitmap of the constructor.
+  // A bitmap whose pixel bytes are left undefined, for readers that write every pixel of every
+  // row themselves (the first (width * bpp + 7) / 8 bytes; a JPEG decode); it saves a full pass
+  // over the memory. The row padding is set as in a new bitmap. Anyone else wants the white
+  // bitmap of the constructor.
   static Bitmap Unfilled(int width, int height, PixelFormat format);
 
   int width() const { return width_; }
