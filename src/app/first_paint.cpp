@@ -57,7 +57,10 @@ void FirstPaint::start(const QString& file, QSize area, std::function<void()> th
                            ? QSize()
                            : FitSize(picture.width(), picture.height(), area.width(), area.height());
   // Only a picture shown smaller than its size gains: the reduced decode is then far cheaper.
-  if (fitted.isEmpty() || fitted == picture || prefetcher_->budget().pictures <= 0) {
+  // One too large to be held by the prefetcher would be read twice; it is shown as usual.
+  const PicturePrefetcher::Budget budget = prefetcher_->budget();
+  const qint64 pixel_bytes = qint64{picture.width()} * picture.height() * 3;
+  if (fitted.isEmpty() || fitted == picture || budget.pictures <= 0 || pixel_bytes > budget.bytes) {
     finish();
     return;
   }
