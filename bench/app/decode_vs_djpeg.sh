@@ -3,13 +3,13 @@
 # as the viewer does) beside `djpeg -outfile /dev/null` on the same 24-megapixel photo, runs
 # interleaved so that a busy machine slows both alike. Prints medians and their ratio.
 #   bench/app/decode_vs_djpeg.sh BUILD_DIR [RUNS] [PHOTO.jpg]
-# Needs: djpeg (libjpeg-turbo-progs), ImageMagick's convert (to make the photo), GNU time.
+# Needs: djpeg (libjpeg-turbo-progs), ImageMagick's convert (to make the photo), GNU time, bc.
 set -euo pipefail
 build=${1:?usage: decode_vs_djpeg.sh BUILD_DIR [RUNS] [PHOTO.jpg]}
 runs=${2:-15}
 photo=${3:-}
 cli="$build/src/cli/vistrel-cli"
-for tool in djpeg /usr/bin/time; do command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 2; }; done
+for tool in djpeg /usr/bin/time bc; do command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 2; }; done
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 if [ -z "$photo" ]; then

@@ -2,7 +2,9 @@
 #include "app/first_paint.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <exception>
+#include <future>
 
 #include "app/picture_prefetcher.h"
 #include "app/picture_view.h"
@@ -41,7 +43,38 @@ QSize JpegHeaderSize(const QString& file) {
   }
 }
 
+// The quick decode: at least half the fitted size. That is usually libjpeg's 1/8 scale, whose
+// inverse transform is nearly free; shown for a moment, the slight enlargement does not matter.
+Bitmap QuickDecode(const std::vector<std::uint8_t>& bytes, QSize fitted) {
+  return DecodeJpegScaled(bytes, (fitted.width() + 1) / 2, (fitted.height() + 1) / 2);
+}
+
+// The quick decode started before the application and the window exist (DecodeEarly). It aims
+// at the window's default picture area, the real one being unknown yet.
+struct EarlyDecode {
+  QString file;
+  std::future<Bitmap> reduced;
+};
+EarlyDecode& Early() {
+  static EarlyDecode early;
+  return early;
+}
+constexpr int kDefaultAreaWidth = 872;   // the default window
+constexpr int kDefaultAreaHeight = 600;  // less the toolbar and the progress bar
+
 }  // namespace
+
+void FirstPaint::DecodeEarly(const char* argument) {
+  const std::string path(argument);
+  const std::string ext = ToLowerAscii(FileExtension(path));
+  if (ext != ".jpg" && ext != ".jpeg" && ext != ".jpe" && ext != ".jfif") return;
+  Early().file = QFile::decodeName(argument);
+  Early().reduced = std::async(std::launch::async, [path] {
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+    const JpegSize size = ReadJpegSize(bytes);
+    return QuickDecode(bytes, FitSize(size.width, size.height, kDefaultAreaWidth, kDefaultAreaHeight));
+  });
+}
 
 FirstPaint::FirstPaint(PictureView* view, PicturePrefetcher* prefetcher, QObject* parent)
     : QObject(parent), view_(view), prefetcher_(prefetcher) {}
@@ -67,12 +100,11 @@ void FirstPaint::start(const QString& file, QSize area, std::function<void()> th
   file_ = file;
   waiting_ = true;
   prefetcher_->want({file}, area, FittedCopyOf);
-  decoder_ = std::thread([this, path = file.toStdString(), fitted] {
+  std::future<Bitmap> early;
+  if (Early().reduced.valid() && QFileInfo(Early().file).absoluteFilePath() == file) early = std::move(Early().reduced);
+  decoder_ = std::thread([this, path = file.toStdString(), fitted, early = std::move(early)]() mutable {
     try {
-      const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
-      // At least half the fitted size: usually libjpeg's 1/8 scale, whose inverse transform is
-      // nearly free. Shown for a moment, the slight enlargement does not matter.
-      const Bitmap reduced = DecodeJpegScaled(bytes, (fitted.width() + 1) / 2, (fitted.height() + 1) / 2);
+      const Bitmap reduced = early.valid() ? early.get() : QuickDecode(ReadFileBytes(path), fitted);
       const QImage preview =
           reduced.width() >= fitted.width() && reduced.height() >= fitted.height()
               ? ImageOwningBitmap(DownscaleByArea(reduced, fitted.width(), fitted.height()))

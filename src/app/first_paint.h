@@ -25,6 +25,10 @@ class FirstPaint : public QObject {
   FirstPaint(PictureView* view, PicturePrefetcher* prefetcher, QObject* parent = nullptr);
   ~FirstPaint() override;  // waits for the reduced decode
 
+  // Starts the quick decode of a JPEG named on the command line at once, before the application
+  // and the window are made, so that the two overlap; start() takes it up for the same file.
+  static void DecodeEarly(const char* argument);
+
   // `area` is the picture area in device pixels. Without a fitted JPEG to show, or with reading
   // ahead switched off, `then` runs at once.
   void start(const QString& file, QSize area, std::function<void()> then);
