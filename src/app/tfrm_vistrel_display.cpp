@@ -125,6 +125,7 @@ void TfrmVistrel::PrefetchNeighbours() {
     auto ahead = [this, count](int i) { return stepping_back_ ? StepBackIndex(i, 1, count) : StepForwardIndex(i, 1, count); };
     auto behind = [this, count](int i) { return stepping_back_ ? StepForwardIndex(i, 1, count) : StepBackIndex(i, 1, count); };
     for (const int i : {ahead(CurrentIndex), behind(CurrentIndex), ahead(ahead(CurrentIndex))}) {
+      if (i < 0 || i >= count) continue;  // CurrentIndex itself may lie outside the list
       const QString& file = FileList[i];
       const LoadRoute route = RouteForFile(file.toStdString());
       if (file != CurrentFile && route != LoadRoute::Library && route != LoadRoute::Comic) wanted << file;

@@ -135,6 +135,11 @@ TEST_F(SteppingTest, WheelStepsOncePerNotchAlsoInSmallDeltasAndReversal) {
   Wheel(w.get(), -120);  // on the window itself too: back from 0 lands on the last entry
   EXPECT_EQ(w->CurrentIndex, 5);
   EXPECT_EQ(w->CurrentFile, w->FileList[5]);
+
+  // An index past the end of the list (callers may leave one) is no harm to reading ahead.
+  w->CurrentIndex = 9;
+  w->LoadFile(w->FileList[1]);
+  EXPECT_EQ(w->CurrentFile, w->FileList[1]);
 }
 
 TEST_F(SteppingTest, KeysStepGoToTheEndsAndLeaveTheMenuShortcutsAlone) {
