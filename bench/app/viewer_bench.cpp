@@ -1,5 +1,6 @@
 // Vistrel - picture viewer and organiser.
-// Folder scans, JPEG loading and start-up to the first shown picture.
+// Folder scans, JPEG loading, start-up to the first shown picture, stepping to the next picture
+// with and without reading ahead, and the list manager with 50,000 names.
 //   bench_viewer [--benchmark_filter=...]   (VISTREL_BENCH_JPEG=path to use a real photo)
 #include <benchmark/benchmark.h>
 
@@ -7,10 +8,18 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 
+#include "app/tfrm_list_man.h"
 #include "app/tfrm_vistrel.h"
+#include "platform/form_storage.h"
 #include "formats/jpeg.h"
+#include "formats/transform/downscale.h"
+#include "util/file_io.h"
 #include "formats/picture/picture_format_registry.h"
 #include "formats/picture/viewer_load.h"
 #include "platform/folder_scanner.h"
@@ -62,6 +71,13 @@ void BM_LoadJpeg24MP(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadJpeg24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The view's scaled copy of a fitted 24-megapixel photo: every source pixel averaged in.
+void BM_DownscaleFit24MP(benchmark::State& state) {
+  const Bitmap photo = DecodeJpeg(ReadFileBytes(PhotoPath().toStdString()));
+  for (auto _ : state) benchmark::DoNotOptimize(DownscaleByArea(photo, 872, 581));
+}
+BENCHMARK(BM_DownscaleFit24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // From creating the main window with a file on its command line until the picture is shown.
 void BM_StartToFirstPicture(benchmark::State& state) {
   const QString path = PhotoPath();
@@ -77,6 +93,97 @@ void BM_StartToFirstPicture(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StartToFirstPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A folder of 12-megapixel photos (4000 x 3000), made once.
+QString TwelveMegapixelFolder() {
+  static QTemporaryDir dir;
+  static bool made = false;
+  if (!made) {
+    made = true;
+    for (int i = 0; i < 6; ++i) {
+      Bitmap bmp(4000, 3000);
+      for (int y = 0; y < bmp.height(); ++y) {
+        std::uint8_t* row = bmp.row(y);
+        for (int x = 0; x < bmp.width(); ++x) {
+          row[3 * x] = static_cast<std::uint8_t>(x * 255 / 4000 + 40 * i);
+          row[3 * x + 1] = static_cast<std::uint8_t>(((x * 3) ^ (y * 5)) + i);
+          row[3 * x + 2] = static_cast<std::uint8_t>(y * 255 / 3000);
+        }
+      }
+      const std::vector<std::uint8_t> bytes = EncodeJpeg(bmp, 90);
+      QFile out(dir.filePath(QStringLiteral("photo%1.jpg").arg(i)));
+      out.open(QIODevice::WriteOnly);
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    }
+  }
+  return dir.path();
+}
+
+// From the key press (Right) to the new picture painted in a 1024 x 768 window, through a folder
+// of 12-megapixel photos. Argument 1: reading ahead on (each step first waits, untimed, until
+// the next photo is read); 0: off, every step decodes.
+void BM_NextPicture12MP(benchmark::State& state) {
+  const QString folder = TwelveMegapixelFolder();
+  MemorySettingsStore settings;
+  FormStorage(settings, QStringLiteral("Main")).writeInt(QStringLiteral("Prefetch.Pictures"), state.range(0) ? 3 : 0);
+  NullPrompter prompter;
+  ViewerServices services{&settings, &prompter, QDir::tempPath(), QDir::tempPath(), nullptr};
+  TfrmVistrel window(services, {folder});
+  window.resize(1024, 768);
+  window.show();
+  if (!QTest::qWaitFor([&] { return window.controls().imgPreview->picture().hasGraphic(); }, 30000))
+    state.SkipWithError("the first photo did not show");
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!QTest::qWaitFor([&] { return window.prefetcher().idle(); }, 30000)) state.SkipWithError("no end of reading ahead");
+    QApplication::processEvents();
+    state.ResumeTiming();
+    QTest::keyClick(window.controls().sc, Qt::Key_Right);
+    window.controls().imgPreview->repaint();  // painted now, not at the next turn of the event loop
+  }
+}
+BENCHMARK(BM_NextPicture12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+
+QStringList ManyNames(int count) {
+  QStringList names;
+  for (int i = 0; i < count; ++i) names << QStringLiteral("/pictures/Holiday %1.jpg").arg(i);
+  std::shuffle(names.begin(), names.end(), std::mt19937(11));
+  return names;
+}
+
+// "Mana&gement" on a file list of 50,000 names: the dialog opens, OK applies it (the file list
+// sorted, its first entry loaded, here a missing file).
+void BM_ListManagerOpenAndApply50000(benchmark::State& state) {
+  const QStringList names = ManyNames(50000);
+  MemorySettingsStore settings;
+  NullPrompter prompter;
+  ViewerServices services{&settings, &prompter, QDir::tempPath(), QDir::tempPath(), nullptr};
+  TfrmVistrel window(services, {});
+  window.show();
+  for (auto _ : state) {
+    window.FileList = names;
+    window.MarkedList = names.mid(0, 500);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (auto* d = qobject_cast<TfrmListMan*>(QApplication::activeModalWidget())) d->SpeedButton5->click();
+    });
+    poll.start(1);
+    window.mnuManagementClick();
+  }
+  if (window.FileList.size() != 50000) state.SkipWithError("the list was not applied");
+}
+BENCHMARK(BM_ListManagerOpenAndApply50000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ">>" then "<<" with 50,000 names.
+void BM_ListManagerMoveAll50000(benchmark::State& state) {
+  TfrmListMan dialog;
+  dialog.setLists(ManyNames(50000), {});
+  for (auto _ : state) {
+    dialog.IncAllBtnClick();
+    dialog.ExcAllBtnClick();
+  }
+}
+BENCHMARK(BM_ListManagerMoveAll50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vistrel

@@ -2,6 +2,7 @@
 #include "app/list_moves.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vistrel {
 
@@ -16,6 +17,20 @@ int SelectAfterMoveRow(int first_selected_before, int count_after) {
   if (first_selected_before < 0) return 0;
   if (first_selected_before > count_after - 1) return count_after - 1;
   return first_selected_before;
+}
+
+namespace {
+
+bool LessIgnoringCase(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; }
+
+}  // namespace
+
+QStringList MergeIntoSorted(const QStringList& sorted, QStringList added) {
+  std::stable_sort(added.begin(), added.end(), LessIgnoringCase);
+  QStringList merged;
+  merged.reserve(sorted.size() + added.size());
+  std::merge(sorted.begin(), sorted.end(), added.begin(), added.end(), std::back_inserter(merged), LessIgnoringCase);
+  return merged;
 }
 
 int SortedInsertRow(const QStringList& sorted, const QString& text) {

@@ -19,4 +19,9 @@ int SelectAfterMoveRow(int first_selected_before, int count_after);
 // Where `text` goes in a list kept in ascending order ignoring letter case (after equal ones).
 int SortedInsertRow(const QStringList& sorted, const QString& text);
 
+// `sorted` with the names of `added` put in one by one where SortedInsertRow puts them, in
+// O(n log n) rather than one insertion at a time: equal names keep the list's first, then the
+// added ones in their order.
+QStringList MergeIntoSorted(const QStringList& sorted, QStringList added);
+
 }  // namespace vistrel

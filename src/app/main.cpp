@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "app/first_paint.h"
 #include "app/prompter.h"
 #include "app/tfrm_vistrel.h"
 #include "platform/native_names.h"
@@ -10,6 +11,8 @@
 #include "platform/shell.h"
 
 int main(int argc, char** argv) {
+  // The first picture's quick decode runs while Qt and the window start.
+  if (argc > 1) vistrel::FirstPaint::DecodeEarly(argv[1]);
   QApplication app(argc, argv);
   // The application title; no display name, which Qt would append to every window title.
   QApplication::setApplicationName(QStringLiteral("Vistrel"));

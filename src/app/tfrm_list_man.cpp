@@ -4,9 +4,13 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "app/extension_lists.h"
@@ -27,7 +31,8 @@ QToolButton* SmallButton(const QString& text, QWidget* parent) {
   auto* b = new QToolButton(parent);
   b->setText(text);
   b->setAutoRaise(true);
-  b->setFixedSize(23, 22);
+  b->setMinimumSize(23, 22);  // the designed size, or what the text needs in this font
+  b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   return b;
 }
 
@@ -36,7 +41,6 @@ QToolButton* SmallButton(const QString& text, QWidget* parent) {
 TfrmListMan::TfrmListMan(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("List Manager"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  setFixedSize(523, 419);
   setAcceptDrops(true);
 
   SrcLabel = new QLabel(QStringLiteral("&File List:"), this);
@@ -55,6 +59,7 @@ TfrmListMan::TfrmListMan(QWidget* parent) : QDialog(parent) {
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setFixedSize(245, 375);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setUniformItemSizes(true);  // one row height: long lists lay out at once
   }
 
   IncludeBtn = SmallButton(QStringLiteral(">"), this);
@@ -97,6 +102,15 @@ TfrmListMan::TfrmListMan(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(SpeedButton5);
   buttons->addWidget(SpeedButton6);
   grid->addLayout(buttons, 2, 0, 1, 3);
+  // One width for the column of small buttons.
+  int column = 0;
+  for (QToolButton* b : {IncludeBtn, IncAllBtn, SpeedButton1, SpeedButton3, ExcludeBtn, ExAllBtn, SpeedButton2, SpeedButton4})
+    column = std::max(column, b->sizeHint().width());
+  for (QToolButton* b : {IncludeBtn, IncAllBtn, SpeedButton1, SpeedButton3, ExcludeBtn, ExAllBtn, SpeedButton2, SpeedButton4})
+    b->setMinimumWidth(column);
+  // At least the designed client area, and as much more as the controls need whole in this font.
+  ensurePolished();
+  setFixedSize(grid->sizeHint().expandedTo(QSize(523, 419)));
 
   connect(IncludeBtn, &QToolButton::clicked, this, &TfrmListMan::IncludeBtnClick);
   connect(ExcludeBtn, &QToolButton::clicked, this, &TfrmListMan::ExcludeBtnClick);
@@ -112,40 +126,69 @@ TfrmListMan::TfrmListMan(QWidget* parent) : QDialog(parent) {
   connect(chkDrop2, &QCheckBox::clicked, this, &TfrmListMan::chkDrop2Click);
 }
 
+void TfrmListMan::showEvent(QShowEvent* event) {
+  // Centred on the screen (of the main window), not on the main window.
+  if (!placed_) {
+    placed_ = true;
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    if (screen) move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameGeometry().size(), screen->availableGeometry()).topLeft());
+  }
+  QDialog::showEvent(event);
+}
+
 void TfrmListMan::setLists(const QStringList& files, const QStringList& marked) {
-  SrcList->clear();
-  DstList->clear();
-  for (const QString& f : files) AddItem(SrcList, f);
-  DstList->addItems(marked);
+  SetItems(SrcList, MergeIntoSorted({}, files));
+  SetItems(DstList, marked);
 }
 
 QStringList TfrmListMan::fileList() const { return Items(SrcList); }
 QStringList TfrmListMan::markedList() const { return Items(DstList); }
 
-void TfrmListMan::AddItem(QListWidget* list, const QString& text) {
+// Lists of tens of thousands of names are replaced whole: one model insertion, not one per item.
+void TfrmListMan::SetItems(QListWidget* list, const QStringList& items) {
+  list->clear();
+  list->addItems(items);
+}
+
+void TfrmListMan::AddItems(QListWidget* list, const QStringList& texts) {
   // The file list stays in ascending order ignoring letter case; the marked list keeps order.
-  if (list == SrcList) list->insertItem(SortedInsertRow(Items(list), text), text);
-  else list->addItem(text);
+  if (list == SrcList) SetItems(list, MergeIntoSorted(Items(list), texts));
+  else list->addItems(texts);
+}
+
+QList<int> TfrmListMan::SelectedRows(const QListWidget* list) {
+  QList<int> rows;
+  for (const QModelIndex& index : list->selectionModel()->selectedIndexes()) rows << index.row();
+  std::sort(rows.begin(), rows.end());
+  return rows;
 }
 
 int TfrmListMan::FirstSelected(const QListWidget* list) {
-  for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->isSelected()) return i;
-  return -1;
+  const QList<int> rows = SelectedRows(list);
+  return rows.isEmpty() ? -1 : rows.first();
 }
 
 void TfrmListMan::MoveSelected(QListWidget* from, QListWidget* to) {
-  QList<int> rows;
-  for (int i = 0; i < from->count(); ++i)
-    if (from->item(i)->isSelected()) rows << i;
-  for (int row : MoveOrder(rows)) {
-    AddItem(to, from->item(row)->text());
-    delete from->takeItem(row);
+  const QList<int> rows = MoveOrder(SelectedRows(from));
+  if (rows.isEmpty()) return;
+  QStringList moved;
+  for (int row : rows) moved << from->item(row)->text();
+  QStringList kept;
+  int next = static_cast<int>(rows.size()) - 1;  // the selected rows again, ascending
+  for (int i = 0; i < from->count(); ++i) {
+    if (next >= 0 && rows[next] == i) {
+      --next;
+      continue;
+    }
+    kept << from->item(i)->text();
   }
+  SetItems(from, kept);
+  AddItems(to, moved);
 }
 
 void TfrmListMan::MoveAll(QListWidget* from, QListWidget* to) {
-  for (const QString& text : Items(from)) AddItem(to, text);
+  AddItems(to, Items(from));
   from->clear();
 }
 
@@ -198,8 +241,9 @@ void TfrmListMan::SpeedButton1Click() { SrcList->clear(); }
 void TfrmListMan::SpeedButton2Click() { DstList->clear(); }
 
 void TfrmListMan::KeepSelected(QListWidget* list) {
-  for (int i = list->count() - 1; i >= 0; --i)
-    if (!list->item(i)->isSelected()) delete list->takeItem(i);
+  QStringList kept;
+  for (int row : SelectedRows(list)) kept << list->item(row)->text();
+  SetItems(list, kept);
 }
 
 void TfrmListMan::SpeedButton3Click() { KeepSelected(SrcList); }
@@ -211,7 +255,7 @@ void TfrmListMan::chkDrop2Click() { chkDrop1->setChecked(!chkDrop2->isChecked())
 void TfrmListMan::AddDroppedToLists(const QStringList& names) {
   for (const QString& name : names) {
     if (!ExtensionOccursIn(name, kListDropExtensions)) continue;
-    AddItem(chkDrop1->isChecked() ? SrcList : DstList, name);
+    AddItems(chkDrop1->isChecked() ? SrcList : DstList, {name});
   }
 }
 

@@ -56,16 +56,20 @@ class TfrmListMan : public QDialog {
   QPushButton* SpeedButton6 = nullptr;
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
-  void AddItem(QListWidget* list, const QString& text);
+  bool placed_ = false;
+  static void SetItems(QListWidget* list, const QStringList& items);
+  void AddItems(QListWidget* list, const QStringList& texts);
+  static QList<int> SelectedRows(const QListWidget* list);
   void MoveSelected(QListWidget* from, QListWidget* to);
   void MoveAll(QListWidget* from, QListWidget* to);
   void SelectAfterMove(QListWidget* list, int index);
   void UpdateMoveButtons();
-  static void KeepSelected(QListWidget* list);
+  void KeepSelected(QListWidget* list);
 };
 
 }  // namespace vistrel

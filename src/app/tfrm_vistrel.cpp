@@ -3,18 +3,25 @@
 #include "app/tfrm_vistrel.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cstdlib>
 
 #include "app/extension_lists.h"
+#include "app/first_paint.h"
 #include "archive/snx/shc_archive.h"
 #include "archive/zlb/zlb_archive.h"
 #include "app/view_fit.h"
+#include "app/window_placement.h"
 #include "formats/picture/picture_format_registry.h"
 #include "platform/form_storage.h"
 #include "platform/native_names.h"
@@ -24,6 +31,12 @@ namespace vistrel {
 
 void PressButton::mousePressEvent(QMouseEvent* event) {
   emit pressedWith(event->button(), event->modifiers());
+  if (event->button() == Qt::RightButton) {
+    // Handled here: passed on, the press would reach the toolbar, whose press hides the very
+    // list panel it has just shown.
+    event->accept();
+    return;
+  }
   QToolButton::mousePressEvent(event);
 }
 
@@ -38,7 +51,12 @@ TfrmVistrel::TfrmVistrel(ViewerServices services, QStringList arguments, QWidget
   setAcceptDrops(true);
 
   RegisterMainWindowFormats();
+  prefetcher_ = std::make_unique<PicturePrefetcher>();
   buildControls();
+  first_paint_ = new FirstPaint(ui_.imgPreview, prefetcher_.get(), this);
+  prefetcher_->setOnReadEnded([this] {
+    QMetaObject::invokeMethod(this, [this] { first_paint_->readEnded(); }, Qt::QueuedConnection);
+  });
   ProcessCommandLine = true;
   RestoreSettings();
 }
@@ -115,6 +133,10 @@ void TfrmVistrel::buildControls() {
             [this, w](const QPoint& pos) { ui_.mainMenu->popup(w->mapToGlobal(pos)); });
   }
   connect(ui_.imgPreview, &PictureView::mousePressed, this, [this] { HideListPanels(); });
+  // The viewer's keys (HandleViewerKey).
+  for (QWidget* w : {static_cast<QWidget*>(ui_.sc), static_cast<QWidget*>(ui_.lbList),
+                     static_cast<QWidget*>(ui_.lbiLib), static_cast<QWidget*>(ui_.tbZoom)})
+    w->installEventFilter(this);
 }
 
 bool TfrmVistrel::autoSize() const { return ui_.items.value(QStringLiteral("&Autosize"))->isChecked(); }
@@ -131,7 +153,7 @@ void TfrmVistrel::markUnavailable(QAction* item) { unavailable_.insert(item); }
 
 void TfrmVistrel::RestoreSettings() {
   FormStorage storage(*services_.settings, QStringLiteral("Main"));
-  if (const auto placement = storage.readPlacement()) setGeometry(*placement);
+  PlaceWindow(storage.readPlacement());
   ui_.items.value(QStringLiteral("&Autosize"))->setChecked(storage.readBool(QStringLiteral("mnuAutoSize.Checked"), true));
   ui_.tmrSlideShow->setInterval(storage.readInt(QStringLiteral("tmrSlideShow.Interval"), 8000));
   show_speed_ = storage.readInt(QStringLiteral("seShowSpeed.Value"), 8);
@@ -150,6 +172,25 @@ void TfrmVistrel::RestoreSettings() {
   }
   // The stored speed wins over the stored interval.
   ui_.tmrSlideShow->setInterval(show_speed_ * 1000);
+  // Reading ahead: at most this many pictures and megabytes held (0 pictures: off).
+  PicturePrefetcher::Budget budget;
+  budget.pictures = std::clamp(storage.readInt(QStringLiteral("Prefetch.Pictures"), budget.pictures), 0, 16);
+  budget.bytes = qint64{std::clamp(storage.readInt(QStringLiteral("Prefetch.MegaBytes"), 512), 0, 1 << 20)} << 20;
+  prefetcher_->setBudget(budget);
+}
+
+void TfrmVistrel::PlaceWindow(const std::optional<QRect>& stored) {
+  QList<QRect> areas;
+  if (const QScreen* primary = QGuiApplication::primaryScreen()) areas << primary->availableGeometry();
+  for (const QScreen* screen : QGuiApplication::screens())
+    if (screen != QGuiApplication::primaryScreen()) areas << screen->availableGeometry();
+  // The default size is left where the window manager puts it, but made to fit the screen.
+  const QRect wanted = stored ? *stored : QRect(areas.isEmpty() ? QPoint() : areas.first().topLeft(), size());
+  const QRect placed = PlaceOnScreens(wanted, areas);
+  const QScreen* target = QGuiApplication::screenAt(placed.center());
+  setMinimumWidth(MinimumWidthOnScreen(712, target ? target->availableGeometry() : QRect()));
+  if (stored) setGeometry(placed);
+  else resize(placed.size());
 }
 
 void TfrmVistrel::StoreSettings() {
@@ -165,12 +206,15 @@ void TfrmVistrel::StoreSettings() {
   storage.writeString(QStringLiteral("dlgSaveLib.InitialDir"), save_lib_folder_);
   // Only a colour the user picked is stored; otherwise the area keeps following the theme.
   if (background_choice_.isValid()) storage.writeString(QStringLiteral("sc.Color"), background_choice_.name());
+  const PicturePrefetcher::Budget budget = prefetcher_->budget();
+  storage.writeInt(QStringLiteral("Prefetch.Pictures"), budget.pictures);
+  storage.writeInt(QStringLiteral("Prefetch.MegaBytes"), static_cast<int>(budget.bytes >> 20));
   storage.sync();
 }
 
 void TfrmVistrel::RefreshCommands() {
   const bool a = !CurrentFile.isEmpty();
-  const bool g = ui_.imgPreview->picture().hasGraphic();
+  const bool g = std::as_const(*ui_.imgPreview).picture().hasGraphic();
   const bool s = ui_.tmrSlideShow->isActive();
   const bool x = ExtensionOccursIn(CurrentFile, kNoSaveExtensions);
   const bool l = !LibraryFile.isEmpty();
@@ -234,7 +278,12 @@ void TfrmVistrel::showEvent(QShowEvent* event) {
   // ProcessCommandLine stays set; only the first show counts (a slide show shows the window again).
   if (ProcessCommandLine && !command_line_handled_) {
     command_line_handled_ = true;
-    QMetaObject::invokeMethod(this, &TfrmVistrel::HandleCommandLine, Qt::QueuedConnection);
+    auto handle = [this] { QMetaObject::invokeMethod(this, &TfrmVistrel::HandleCommandLine, Qt::QueuedConnection); };
+    const QFileInfo first(arguments_.isEmpty() ? QString() : arguments_.first());
+    // A large picture shows from a quick reduced decode while it is read whole; the command line
+    // is handled once it is read.
+    if (first.isFile() && autoSize()) first_paint_->start(first.absoluteFilePath(), PictureAreaDeviceSize(), handle);
+    else handle();
   }
 }
 
@@ -250,9 +299,12 @@ void TfrmVistrel::resizeEvent(QResizeEvent* event) {
 }
 
 void TfrmVistrel::WheelStep(int delta, Qt::KeyboardModifiers modifiers) {
-  // A turn toward the user goes back, away from the user goes forward.
-  if (delta < 0) btnBackMouseDown(Qt::LeftButton, modifiers);
-  else if (delta > 0) btnNextMouseDown(Qt::LeftButton, modifiers);
+  // A turn toward the user goes back, away from the user goes forward; one step per notch.
+  const int steps = wheel_.add(delta);
+  for (int i = 0; i < std::abs(steps); ++i) {
+    if (steps < 0) btnBackMouseDown(Qt::LeftButton, modifiers);
+    else btnNextMouseDown(Qt::LeftButton, modifiers);
+  }
 }
 
 void TfrmVistrel::wheelEvent(QWheelEvent* event) {
@@ -261,7 +313,14 @@ void TfrmVistrel::wheelEvent(QWheelEvent* event) {
 }
 
 bool TfrmVistrel::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ui_.sc->viewport()) {
+  if (event->type() == QEvent::KeyPress &&
+      (watched == ui_.sc || watched == ui_.lbList || watched == ui_.lbiLib || watched == ui_.tbZoom)) {
+    // Seen before the control: the scroll area would take the arrows and page keys for
+    // scrolling, the lists would search for Escape. The lists and the slider keep their other keys.
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    const bool anywhere = key.key() == Qt::Key_Escape || key.key() == Qt::Key_F11;
+    if ((watched == ui_.sc || anywhere) && HandleViewerKey(key)) return true;
+  } else if (watched == ui_.sc->viewport()) {
     if (event->type() == QEvent::Wheel) {
       auto* wheel = static_cast<QWheelEvent*>(event);
       WheelStep(wheel->angleDelta().y(), wheel->modifiers());

@@ -16,14 +16,18 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/file_command_services.h"
+#include "app/navigation.h"
+#include "app/picture_prefetcher.h"
 #include "app/picture_view.h"
 #include "app/prompter.h"
 #include "platform/settings_store.h"
 
 namespace vistrel {
+class FirstPaint;
 class TZLBArchive;
 class TSHCArchive;
 }
@@ -181,6 +185,8 @@ class TfrmVistrel : public QWidget {
   void HandleCommandLine();
 
   QString browsePagePath() const;
+  // Reads the entries around the shown one ahead of time (tests and benchmarks look in).
+  PicturePrefetcher& prefetcher() { return *prefetcher_; }
   bool persistenceSuspended() const { return persistence_suspended_; }
 
   // The controls, named as the rest of the program refers to them.
@@ -230,6 +236,7 @@ class TfrmVistrel : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -262,11 +269,23 @@ class TfrmVistrel : public QWidget {
   // After a command replaced the picture's pixels: restart animation, follow the new size.
   void PictureReplaced();
   void RestoreSettings();
+  // Restores a stored placement, or keeps the default size, onto a screen that exists now.
+  void PlaceWindow(const std::optional<QRect>& stored);
   void StoreSettings();
   void SetTitle(const QString& title);
   QString FoundTitle() const;
+  // Hands the prefetcher the entries next to CurrentIndex, the stepping direction's first.
+  void PrefetchNeighbours();
   void ShowPictureAtZoom(const QSize& size, bool stretched);
+  // The picture area's client size in device pixels, the unit of the fit.
+  QSize PictureAreaDeviceSize() const;
   void WheelStep(int delta, Qt::KeyboardModifiers modifiers);
+  // The keys of the picture area (see ViewerKeyFor); true when the key was used.
+  bool HandleViewerKey(const QKeyEvent& event);
+  // Home and End: the first or last entry of the container when one is open, else of FileList.
+  void GoToEnd(bool last);
+  // Escape: ends a slide show (restoring the window), leaves full screen, hides the list panels.
+  void EscapeShow();
   QString ChooseCopyFolder();
   void CopyIntoFolder(const QString& file, const QString& folder);
 
@@ -289,6 +308,10 @@ class TfrmVistrel : public QWidget {
   bool set_cancelled_ = false;
   bool leaving_library_ = false;  // LeaveLibrary is loading the next file
   bool leave_again_ = false;      // and that file was an empty container too
+  std::unique_ptr<PicturePrefetcher> prefetcher_;
+  FirstPaint* first_paint_ = nullptr;
+  bool stepping_back_ = false;  // the direction of the last step, for reading ahead
+  WheelAccumulator wheel_;
 
   // Slide show, marked list, file commands.
   void wireSlideShow();

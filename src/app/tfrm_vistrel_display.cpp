@@ -5,9 +5,12 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QScrollBar>
+#include <cmath>
 #include <exception>
+#include <utility>
 
 #include "app/extension_lists.h"
+#include "app/navigation.h"
 #include "app/tfrm_vistrel.h"
 #include "app/view_fit.h"
 #include "formats/file_types.h"
@@ -62,6 +65,7 @@ void TfrmVistrel::LoadFile(const QString& name) {
   const QString error_title = name + QString::fromLatin1(msg::kUnableToLoadImage) + kApplicationTitle;
   if (!IsFile(name)) {
     SetTitle(error_title);
+    PrefetchNeighbours();
     return;
   }
   SetTitle(FoundTitle());
@@ -85,16 +89,21 @@ void TfrmVistrel::LoadFile(const QString& name) {
   if (ContainsIgnoringCase(MarkedList, CurrentFile)) SetTitle(windowTitle() + QStringLiteral(" *"));
   view->show();
   RefreshCommands();
+  PrefetchNeighbours();
 }
 
 void TfrmVistrel::LoadImage(const QString& name) {
   PictureView* view = ui_.imgPreview;
-  // A matrix file's picture is also kept as a bitmap named after the program in its data folder.
+  // A picture read ahead saves only the reading; the rest goes on as for a fresh read. A matrix
+  // file is never read ahead: its load also keeps its picture as a bitmap named after the
+  // program in the data folder.
+  std::optional<PrefetchedPicture> ready = prefetcher_->take(name);
   ViewerLoadOptions options;
   options.matrix_copy_path = NativePath(services_.data_folder + QLatin1Char('/') + ProgramBaseName() + QStringLiteral(".bmp"));
-  LoadedImage loaded = LoadImageForViewer(NativePath(name), options);
+  LoadedImage loaded = ready ? std::move(ready->image) : LoadImageForViewer(NativePath(name), options);
   view->picture().setGraphic(std::move(loaded.graphic));
   view->pictureChanged();
+  if (ready) view->adoptScaledCopy(ready->fitted);
   view->followPicture();
   for (const LoadNotice& notice : loaded.notices)
     services_.prompter->showError(this, QString::fromStdString(notice.title), QString::fromStdString(notice.text));
@@ -105,12 +114,41 @@ void TfrmVistrel::LoadImage(const QString& name) {
   }
 }
 
+QSize TfrmVistrel::PictureAreaDeviceSize() const {
+  // The fit compares pixels with pixels: the picture's own against the area's on the screen,
+  // which on a high-resolution screen are more than its logical size.
+  const QSize area = ui_.sc->maximumViewportSize();
+  const qreal ratio = ui_.imgPreview->pixelRatio();
+  return {static_cast<int>(std::floor(area.width() * ratio + 1e-9)),
+          static_cast<int>(std::floor(area.height() * ratio + 1e-9))};
+}
+
+void TfrmVistrel::PrefetchNeighbours() {
+  QStringList wanted;
+  const int count = static_cast<int>(FileList.size());
+  if (count > 1) {
+    auto ahead = [this, count](int i) { return stepping_back_ ? StepBackIndex(i, 1, count) : StepForwardIndex(i, 1, count); };
+    auto behind = [this, count](int i) { return stepping_back_ ? StepForwardIndex(i, 1, count) : StepBackIndex(i, 1, count); };
+    for (const int i : {ahead(CurrentIndex), behind(CurrentIndex), ahead(ahead(CurrentIndex))}) {
+      if (i < 0 || i >= count) continue;  // CurrentIndex itself may lie outside the list
+      const QString& file = FileList[i];
+      // Containers open in library mode, and a matrix file's load also writes its bitmap copy:
+      // neither is read ahead.
+      const LoadRoute route = RouteForFile(NativePath(file));
+      if (file != CurrentFile && route != LoadRoute::Library && route != LoadRoute::Comic && route != LoadRoute::Matrix)
+        wanted << file;
+    }
+  }
+  prefetcher_->want(wanted, autoSize() ? PictureAreaDeviceSize() : QSize(), FittedCopyOf);
+}
+
 void TfrmVistrel::FitToWindow() {
   PictureView* view = ui_.imgPreview;
-  if (!view->picture().hasGraphic()) return;
-  const QSize client = ui_.sc->maximumViewportSize();
-  const int pw = view->picture().width();
-  const int ph = view->picture().height();
+  const Picture& picture = std::as_const(*view).picture();
+  if (!picture.hasGraphic()) return;
+  const QSize client = PictureAreaDeviceSize();
+  const int pw = picture.width();
+  const int ph = picture.height();
   const QSize target = FitSize(pw, ph, client.width(), client.height());
   if (target == QSize(pw, ph)) view->followPicture();
   else view->setStretchedSize(target);
@@ -118,7 +156,8 @@ void TfrmVistrel::FitToWindow() {
 
 void TfrmVistrel::ApplyZoom() {
   PictureView* view = ui_.imgPreview;
-  const ZoomStep step = ZoomFor(ui_.tbZoom->value(), view->picture().width(), view->picture().height());
+  const Picture& picture = std::as_const(*view).picture();
+  const ZoomStep step = ZoomFor(ui_.tbZoom->value(), picture.width(), picture.height());
   if (step.stretched) view->setStretchedSize(step.size);
   else view->followPicture();
   ui_.sc->setFocus();

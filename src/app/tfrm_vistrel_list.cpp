@@ -50,12 +50,14 @@ void TfrmVistrel::Open1Click() {
 
 void TfrmVistrel::StepBack(int n) {
   if (FileList.isEmpty()) return;  // nothing to show, nothing to report
+  stepping_back_ = true;
   CurrentIndex = StepBackIndex(CurrentIndex, n, static_cast<int>(FileList.size()));
   LoadFile(FileList[CurrentIndex]);
 }
 
 void TfrmVistrel::StepForward(int n) {
   if (FileList.isEmpty()) return;
+  stepping_back_ = false;
   CurrentIndex = StepForwardIndex(CurrentIndex, n, static_cast<int>(FileList.size()));
   LoadFile(FileList[CurrentIndex]);
 }

@@ -4,7 +4,6 @@
 #include <QCollator>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QShortcut>
 #include <algorithm>
 #include <exception>
 #include <memory>
@@ -47,12 +46,6 @@ void TfrmVistrel::wireSetCommands() {
   buf_->OnNeedDisk = [this](const std::string& volume, bool& go_on) {
     go_on = services_.prompter->askOkCancel(this, QString::fromStdString(snx_msg::InsertDisk(volume)));
   };
-  // Escape stops a running set operation.
-  auto* cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-  cancel->setContext(Qt::WindowShortcut);
-  connect(cancel, &QShortcut::activated, this, [this] {
-    if (set_running_) set_cancelled_ = true;
-  });
   provide(kCreateCaption, [this] { CreateImagelLbrary1Click(); });
   provide(kExtractCaption, [this] { ExtractImagelist1Click(); });
 }

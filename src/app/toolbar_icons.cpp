@@ -1,6 +1,8 @@
 // Vistrel - picture viewer and organiser.
 #include "app/toolbar_icons.h"
 
+#include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -140,20 +142,47 @@ QPixmap Greyed(const QPixmap& colour, qreal opacity) {
   return QPixmap::fromImage(image);
 }
 
+// Draws the glyph at whatever size and device pixel ratio the button asks for, so the icons
+// stay sharp on high-resolution screens, and only when first painted.
+class GlyphIconEngine : public QIconEngine {
+ public:
+  explicit GlyphIconEngine(QString name) : name_(std::move(name)) {}
+
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+    const QSize device(qRound(size.width() * scale), qRound(size.height() * scale));
+    if (device.isEmpty()) return {};
+    const QString key = QStringLiteral("%1x%2:%3").arg(device.width()).arg(device.height()).arg(int(mode));
+    if (const auto found = cache_.constFind(key); found != cache_.constEnd()) return *found;
+    QPixmap colour(device);
+    colour.fill(Qt::transparent);
+    {
+      QPainter p(&colour);
+      p.scale(device.width() / qreal(kSize), device.height() / qreal(kSize));
+      DrawGlyph(p, name_);
+    }
+    // Grey normally, in colour under the mouse, faded when disabled.
+    QPixmap result = mode == QIcon::Active ? colour : Greyed(colour, mode == QIcon::Disabled ? 0.35 : 1.0);
+    result.setDevicePixelRatio(scale);
+    cache_.insert(key, result);
+    return result;
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return scaledPixmap(size, mode, state, 1.0);
+  }
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, scale));
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+  QIconEngine* clone() const override { return new GlyphIconEngine(name_); }
+
+ private:
+  QString name_;
+  QHash<QString, QPixmap> cache_;
+};
+
 }  // namespace
 
-QIcon ToolbarIcon(const QString& name) {
-  QPixmap colour(kSize, kSize);
-  colour.fill(Qt::transparent);
-  {
-    QPainter p(&colour);
-    DrawGlyph(p, name);
-  }
-  QIcon icon;
-  icon.addPixmap(Greyed(colour, 1.0), QIcon::Normal);
-  icon.addPixmap(colour, QIcon::Active);
-  icon.addPixmap(Greyed(colour, 0.35), QIcon::Disabled);
-  return icon;
-}
+QIcon ToolbarIcon(const QString& name) { return QIcon(new GlyphIconEngine(name)); }
 
 }  // namespace vistrel

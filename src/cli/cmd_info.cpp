@@ -1,13 +1,51 @@
 // Vistrel - picture viewer and organiser.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
 #include "cli/commands.h"
 #include "formats/file_types.h"
 #include "formats/picture/graphic.h"
+#include "formats/picture/picture_format_registry.h"
+#include "formats/picture/viewer_load.h"
 #include "util/file_io.h"
 
 namespace vistrel::cli {
+
+bool InfoNeedsGui(const Args& args) {
+  // An entry of a container may be a metafile, which is drawn.
+  if (std::find(args.begin(), args.end(), "--entry") != args.end()) return true;
+  if (args.size() != 1) return false;  // a usage error
+  switch (RouteForFile(args[0])) {
+    case LoadRoute::Pcx:
+    case LoadRoute::Camera411:
+    case LoadRoute::Pgm:
+    case LoadRoute::Matrix:
+    case LoadRoute::Dicom:
+    case LoadRoute::Tiff:
+    case LoadRoute::Library:  // kind and entry count only
+    case LoadRoute::Comic:
+      return false;
+    case LoadRoute::Registry:
+      break;
+    default:
+      return true;  // the icon is drawn onto a bitmap
+  }
+  const PictureFormatEntry* entry = PictureFormatRegistry::global().find(FileExtension(args[0]));
+  if (!entry) return false;  // fails before any drawing
+  switch (entry->kind) {
+    case GraphicKind::Bitmap:
+    case GraphicKind::Jpeg:
+    case GraphicKind::Gif:
+    case GraphicKind::Png:
+    case GraphicKind::Targa:
+    case GraphicKind::Dib:
+    case GraphicKind::Wbmp:
+      return false;  // decoded into pixels; nothing is drawn
+    default:
+      return true;
+  }
+}
 
 namespace {
 

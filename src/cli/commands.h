@@ -32,6 +32,10 @@ int RunSnx(const Args& args);
 int RunMatrix(const Args& args);
 int RunCrypt(const Args& args);
 
+// Whether `info` on these arguments draws anything (icons, metafiles, drawings) rather than only
+// decoding pixels.
+bool InfoNeedsGui(const Args& args);
+
 void PrintError(const std::string& subject, const std::string& message);
 
 // Loads a picture file (not a container) as the viewer does. Every notice of the reader is

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 
 #include "cli/commands.h"
 #include "cli/quiet_gui.h"
@@ -15,12 +16,14 @@ struct Command {
   const char* name;
   const char* usage;
   int (*run)(const vistrel::cli::Args&);
+  // Whether the command draws (metafiles, fonts) and so needs a GUI application; null: always.
+  bool (*needs_gui)(const vistrel::cli::Args&) = nullptr;
 };
 
 const Command kCommands[] = {
     {"info", "info FILE [--entry N]     print type, kind and size of a picture; of an image library or comic\n"
              "                            archive its kind and number of entries, or entry N's name, kind and size",
-     vistrel::cli::RunInfo},
+     vistrel::cli::RunInfo, vistrel::cli::InfoNeedsGui},
     {"convert", "convert IN OUT [--entry N] load IN as the viewer does and save it as OUT", vistrel::cli::RunConvert},
     {"dicom", "dicom FILE                print the header listing of a DICOM file", vistrel::cli::RunDicom},
     {"transform", "transform IN OUT (--flip-h|--flip-v|--rotate 90|180|270|--invert)", vistrel::cli::RunTransform},
@@ -76,13 +79,16 @@ int main(int argc, char** argv) {
     PrintHelp(argc < 2 ? stderr : stdout);
     return argc < 2 ? vistrel::cli::kExitUsage : vistrel::cli::kExitSuccess;
   }
-  int qt_argc = 1;
-  const auto app = vistrel::cli::StartQuietGuiApplication(qt_argc, argv);
   vistrel::RegisterMainWindowFormats();
 
   for (const Command& c : kCommands) {
     if (std::strcmp(argv[1], c.name) != 0) continue;
     vistrel::cli::Args args(argv + 2, argv + argc);
+    // Drawing (metafiles, fonts) needs a GUI application; no display is needed. A command that
+    // only decodes pixels goes without: starting one costs the platform plugin and fontconfig.
+    int qt_argc = 1;
+    std::unique_ptr<QGuiApplication> app;
+    if (!c.needs_gui || c.needs_gui(args)) app = vistrel::cli::StartQuietGuiApplication(qt_argc, argv);
     for (const std::string& a : args) {
       if (a == "--help") {
         std::printf("usage: vistrel-cli %s\n\n%s", c.usage, vistrel::cli::kExitStatusHelp);

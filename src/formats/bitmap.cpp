@@ -2,7 +2,12 @@
 #include "formats/bitmap.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "util/error.h"
 #include "formats/messages.h"
@@ -21,6 +26,31 @@ bool IsValidFormat(int bpp) {
 int StorageBits(int bpp) { return bpp == 15 ? 16 : bpp; }
 
 }  // namespace
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Below this a buffer gains little from huge pages and would waste up to half a page.
+constexpr std::size_t kHugePageThreshold = std::size_t{8} << 20;
+
+}  // namespace
+
+void* AllocatePixelMemory(std::size_t bytes) {
+  if (bytes >= kHugePageThreshold) {
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* memory = std::aligned_alloc(kHugePage, rounded);
+    if (!memory) throw std::bad_alloc();
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    ::madvise(memory, rounded, MADV_HUGEPAGE);  // advice only: without huge pages nothing changes
+#endif
+    return memory;
+  }
+  void* memory = std::malloc(bytes == 0 ? 1 : bytes);
+  if (!memory) throw std::bad_alloc();
+  return memory;
+}
+
+void FreePixelMemory(void* memory) noexcept { std::free(memory); }
 
 std::size_t BitmapStride(int width, int bits_per_pixel) {
   if (width < 0 || !IsValidFormat(bits_per_pixel)) throw Error(ErrorCode::InvalidArgument, msg::kInvalidImageSize);
@@ -64,6 +94,24 @@ std::vector<PaletteColor> DefaultPalette(PixelFormat format) {
 }
 
 Bitmap::Bitmap(int width, int height, PixelFormat format) { reset(width, height, format); }
+
+Bitmap Bitmap::Unfilled(int width, int height, PixelFormat format) {
+  const std::size_t size = CheckedPixelBufferSize(width, height, static_cast<int>(format));
+  Bitmap bitmap;
+  bitmap.width_ = width;
+  bitmap.height_ = height;
+  bitmap.format_ = format;
+  bitmap.stride_ = BitmapStride(width, static_cast<int>(format));
+  bitmap.pixels_.resize(size);  // default-initialised by the pixel allocator: not cleared
+  bitmap.palette_ = DefaultPalette(format);
+  // The padding at the end of each row is set as in a new bitmap, so that comparisons and
+  // writers that copy whole rows never see undefined bytes.
+  const std::size_t used = (static_cast<std::size_t>(width) * static_cast<std::size_t>(StorageBits(static_cast<int>(format))) + 7) / 8;
+  if (bitmap.stride_ > used)
+    for (int y = 0; y < height; ++y)
+      std::memset(bitmap.row(y) + used, format == PixelFormat::k15 ? 0x00 : 0xFF, bitmap.stride_ - used);
+  return bitmap;
+}
 
 void Bitmap::reset(int width, int height, PixelFormat format) {
   const std::size_t size = CheckedPixelBufferSize(width, height, static_cast<int>(format));

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace vistrel {
@@ -36,6 +38,34 @@ std::size_t BitmapStride(int width, int bits_per_pixel);
 // Every pixel-buffer allocation in the core goes through this.
 std::size_t CheckedPixelBufferSize(int width, int height, int bits_per_pixel);
 
+// Memory for pixel buffers. Photo-sized buffers sit on 2 MB boundaries with transparent huge
+// pages requested: a 24-megapixel bitmap then takes a few dozen page faults instead of some
+// 18,000, which is most of the system time of a decode. Elements are left uninitialised when
+// default-constructed, so a buffer that a reader fills completely is written once, not twice.
+void* AllocatePixelMemory(std::size_t bytes);
+void FreePixelMemory(void* memory) noexcept;
+
+template <typename T>
+struct PixelAllocator {
+  using value_type = T;
+  PixelAllocator() = default;
+  template <typename U>
+  PixelAllocator(const PixelAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(AllocatePixelMemory(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t) noexcept { FreePixelMemory(p); }
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;  // default-initialised: no clearing pass
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  friend bool operator==(const PixelAllocator&, const PixelAllocator&) { return true; }
+};
+
+using PixelBuffer = std::vector<std::uint8_t, PixelAllocator<std::uint8_t>>;
+
 // A raster picture with a written byte layout:
 //  - rows are stored top row first (row 0 is the top of the picture);
 //  - each row is padded to a multiple of 4 bytes: stride = (width * bpp + 31) / 32 * 4;
@@ -47,6 +77,12 @@ class Bitmap {
  public:
   Bitmap() = default;
   Bitmap(int width, int height, PixelFormat format = PixelFormat::k24);
+
+  // A bitmap whose pixel bytes are left undefined, for readers that write every pixel of every
+  // row themselves (the first (width * bpp + 7) / 8 bytes; a JPEG decode); it saves a full pass
+  // over the memory. The row padding is set as in a new bitmap. Anyone else wants the white
+  // bitmap of the constructor.
+  static Bitmap Unfilled(int width, int height, PixelFormat format);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -83,7 +119,7 @@ class Bitmap {
   int height_ = 0;
   PixelFormat format_ = PixelFormat::k24;
   std::size_t stride_ = 0;
-  std::vector<std::uint8_t> pixels_;
+  PixelBuffer pixels_;
   std::vector<PaletteColor> palette_;
 };
 

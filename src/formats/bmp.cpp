@@ -160,7 +160,7 @@ PixelFormat FormatForMasks(const BmpHeader& h) {
 
 // Rows whose layout matches a Bitmap format are copied as stored.
 Bitmap CopyRows(std::span<const std::uint8_t> data, const BmpHeader& h, PixelFormat format) {
-  Bitmap out(h.width, h.height, format);
+  Bitmap out = Bitmap::Unfilled(h.width, h.height, format);  // every row is copied in whole
   const std::size_t stride = out.stride();
   const std::span<const std::uint8_t> pixels = PixelArray(data, h);
   const std::size_t row_bytes = (static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.bit_count) + 7) / 8;
@@ -188,7 +188,7 @@ struct Channel {
 };
 
 Bitmap ConvertBitfields(std::span<const std::uint8_t> data, const BmpHeader& h) {
-  Bitmap out(h.width, h.height, PixelFormat::k24);
+  Bitmap out = Bitmap::Unfilled(h.width, h.height, PixelFormat::k24);  // every pixel is set
   const std::size_t stride = BitmapStride(h.width, h.bit_count);
   const std::span<const std::uint8_t> pixels = PixelArray(data, h);
   const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);

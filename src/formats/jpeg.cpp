@@ -105,8 +105,11 @@ Bitmap Decode(std::span<const std::uint8_t> data, int min_width, int min_height)
     else
       jpeg_calc_output_dimensions(&d.info);
   });
-  // Checked against the pixel limit before anything is allocated.
-  bitmap.reset(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height), PixelFormat::k24);
+  // Checked against the pixel limit before anything is allocated. Left unfilled: every row is
+  // written below (libjpeg pads a truncated file with grey rows rather than stopping short),
+  // and a fatal error discards the bitmap.
+  bitmap = Bitmap::Unfilled(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height),
+                            PixelFormat::k24);
   if (cmyk) cmyk_row.resize(static_cast<std::size_t>(bitmap.width()) * 4);
   Guarded(d.err, [&] {
     jpeg_start_decompress(&d.info);
@@ -127,18 +130,21 @@ Bitmap Decode(std::span<const std::uint8_t> data, int min_width, int min_height)
 
 Bitmap DecodeJpeg(std::span<const std::uint8_t> data) { return Decode(data, 0, 0); }
 
-Bitmap DecodeJpegScaled(std::span<const std::uint8_t> data, int min_width, int min_height) {
-  return Decode(data, std::max(min_width, 1), std::max(min_height, 1));
-}
-
 JpegSize ReadJpegSize(std::span<const std::uint8_t> data) {
   Decompressor d;
+  JpegSize size;
   Guarded(d.err, [&] {
     jpeg_create_decompress(&d.info);
     jpeg_mem_src(&d.info, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&d.info, TRUE);
+    size.width = static_cast<int>(d.info.image_width);
+    size.height = static_cast<int>(d.info.image_height);
   });
-  return {static_cast<int>(d.info.image_width), static_cast<int>(d.info.image_height)};
+  return size;
+}
+
+Bitmap DecodeJpegScaled(std::span<const std::uint8_t> data, int min_width, int min_height) {
+  return Decode(data, std::max(min_width, 1), std::max(min_height, 1));
 }
 
 std::vector<std::uint8_t> EncodeJpeg(const Bitmap& source, int quality) {

@@ -17,7 +17,7 @@ Bitmap DecodeJpeg(std::span<const std::uint8_t> data);
 // cheaper than a full decode when the picture is to be shown or stored far smaller anyway.
 Bitmap DecodeJpegScaled(std::span<const std::uint8_t> data, int min_width, int min_height);
 
-// The full-size width and height a JPEG file announces, read from its header alone.
+// The width and height a JPEG file declares, from its header alone. Throws Error on a bad header.
 struct JpegSize {
   int width = 0;
   int height = 0;

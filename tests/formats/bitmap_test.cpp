@@ -47,5 +47,28 @@ TEST(Bitmap, AbsurdSizesAreRefusedBeforeAllocating) {
   }
 }
 
+// A reader that writes every pixel of an unfilled bitmap ends with the very bitmap it would have
+// made from a white one: the row padding is defined too. Sizes on both sides of the point where
+// pixel memory is taken from huge pages.
+TEST(Bitmap, UnfilledBitmapsMatchWhiteOnesOnceEveryPixelIsWritten) {
+  struct Case {
+    int width, height;
+    PixelFormat format;
+  };
+  for (const Case& c : {Case{5, 3, PixelFormat::k24}, Case{7, 2, PixelFormat::k15}, Case{9, 4, PixelFormat::k1},
+                        Case{3, 3, PixelFormat::k8}, Case{1999, 1500, PixelFormat::k24}}) {
+    Bitmap unfilled = Bitmap::Unfilled(c.width, c.height, c.format);
+    Bitmap white(c.width, c.height, c.format);
+    ASSERT_EQ(unfilled.stride(), white.stride());
+    ASSERT_EQ(unfilled.byteCount(), white.byteCount());
+    EXPECT_EQ(unfilled.palette(), white.palette());
+    const std::size_t used = (static_cast<std::size_t>(c.width) * (c.format == PixelFormat::k15 ? 16 : unfilled.bitsPerPixel()) + 7) / 8;
+    for (int y = 0; y < c.height; ++y)
+      for (std::size_t i = 0; i < used; ++i) unfilled.row(y)[i] = white.row(y)[i] = static_cast<std::uint8_t>(i * 7 + y);
+    EXPECT_TRUE(unfilled == white) << c.width << "x" << c.height;
+  }
+  EXPECT_THROW(Bitmap::Unfilled(1 << 16, 1 << 16, PixelFormat::k24), Error);
+}
+
 }  // namespace
 }  // namespace vistrel

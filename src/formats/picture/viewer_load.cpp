@@ -97,6 +97,20 @@ LoadRoute RouteForFile(const std::string& path) {
   return LoadRoute::Registry;
 }
 
+std::function<LoadedImage()> BindViewerLoad(const std::string& path) {
+  const std::string ext = ToLowerAscii(FileExtension(path));
+  for (const RouteRow& row : kRoutes) {
+    if (ext != row.extension) continue;
+    if (!row.reader) return [] () -> LoadedImage { throw Error(ErrorCode::InvalidArgument, "Containers are opened in library mode"); };
+    return [reader = row.reader, path] { return reader(path, ViewerLoadOptions{}); };
+  }
+  return [registry = PictureFormatRegistry::global(), path] {
+    LoadedImage image;
+    image.graphic = LoadGraphicFromFile(registry, path);
+    return image;
+  };
+}
+
 LoadedImage LoadImageForViewer(const std::string& path, const ViewerLoadOptions& options) {
   const std::string ext = ToLowerAscii(FileExtension(path));
   for (const RouteRow& row : kRoutes) {

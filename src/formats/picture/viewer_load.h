@@ -1,6 +1,7 @@
 // Vistrel - picture viewer and organiser.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,5 +40,10 @@ struct ViewerLoadOptions {
 // Reads a file the way the viewer does for every route except the containers (Library, Comic),
 // which the caller handles. Throws Error on failure.
 LoadedImage LoadImageForViewer(const std::string& path, const ViewerLoadOptions& options = {});
+
+// The same reading, with no side effects (default options), bound now to its reader (for the
+// registry route, to a snapshot of the registry), so that it can run later on another thread
+// while the registry may grow.
+std::function<LoadedImage()> BindViewerLoad(const std::string& path);
 
 }  // namespace vistrel

@@ -1,0 +1,138 @@
+// Vistrel - picture viewer and organiser.
+#include "app/first_paint.h"
+
+#include <cstdio>
+#include <exception>
+#include <future>
+
+#include "app/picture_prefetcher.h"
+#include "app/picture_view.h"
+#include "app/view_fit.h"
+#include "app/view_scaler.h"
+#include "formats/jpeg.h"
+#include "formats/picture/bitmap_qimage.h"
+#include "formats/picture/picture_format_registry.h"
+#include "formats/transform/downscale.h"
+#include "platform/native_names.h"
+#include "util/file_io.h"
+
+namespace vistrel {
+
+namespace {
+
+// The JPEG header sits in the first few kilobytes (after any Exif block, at most 64 KB each).
+constexpr std::size_t kHeaderBytes = 256 * 1024;
+
+bool LoadsAsJpeg(const QString& file) {
+  if (RouteForFile(NativePath(file)) != LoadRoute::Registry) return false;
+  const PictureFormatEntry* entry = PictureFormatRegistry::global().find(FileExtension(NativePath(file)));
+  return entry && entry->kind == GraphicKind::Jpeg;
+}
+
+// The picture's size when it is a JPEG whose header can be read; an empty size otherwise.
+QSize JpegHeaderSize(const QString& file) {
+  std::vector<std::uint8_t> head(kHeaderBytes);
+  {
+    std::FILE* in = std::fopen(NativePath(file).c_str(), "rb");
+    if (!in) return {};
+    head.resize(std::fread(head.data(), 1, head.size(), in));
+    std::fclose(in);
+  }
+  try {
+    const JpegSize size = ReadJpegSize(head);
+    return {size.width, size.height};
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+// The quick decode: at least half the fitted size. That is usually libjpeg's 1/8 scale, whose
+// inverse transform is nearly free; shown for a moment, the slight enlargement does not matter.
+Bitmap QuickDecode(const std::vector<std::uint8_t>& bytes, QSize fitted) {
+  return DecodeJpegScaled(bytes, (fitted.width() + 1) / 2, (fitted.height() + 1) / 2);
+}
+
+// The quick decode started before the application and the window exist (DecodeEarly). It aims
+// at the window's default picture area, the real one being unknown yet.
+struct EarlyDecode {
+  QString file;
+  std::future<Bitmap> reduced;
+};
+EarlyDecode& Early() {
+  static EarlyDecode early;
+  return early;
+}
+constexpr int kDefaultAreaWidth = 872;   // the default window
+constexpr int kDefaultAreaHeight = 600;  // less the toolbar and the progress bar
+
+}  // namespace
+
+void FirstPaint::DecodeEarly(const char* argument) {
+  const std::string path(argument);
+  const std::string ext = ToLowerAscii(FileExtension(path));
+  if (ext != ".jpg" && ext != ".jpeg" && ext != ".jpe" && ext != ".jfif") return;
+  Early().file = NameFromBytes(QByteArray(argument));
+  Early().reduced = std::async(std::launch::async, [path] {
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+    const JpegSize size = ReadJpegSize(bytes);
+    return QuickDecode(bytes, FitSize(size.width, size.height, kDefaultAreaWidth, kDefaultAreaHeight));
+  });
+}
+
+FirstPaint::FirstPaint(PictureView* view, PicturePrefetcher* prefetcher, QObject* parent)
+    : QObject(parent), view_(view), prefetcher_(prefetcher) {}
+
+FirstPaint::~FirstPaint() {
+  if (decoder_.joinable()) decoder_.join();
+}
+
+void FirstPaint::start(const QString& file, QSize area, std::function<void()> then) {
+  then_ = std::move(then);
+  const QSize picture = LoadsAsJpeg(file) ? JpegHeaderSize(file) : QSize();
+  const QSize fitted = picture.isEmpty() || area.isEmpty()
+                           ? QSize()
+                           : FitSize(picture.width(), picture.height(), area.width(), area.height());
+  // Only a picture shown smaller than its size gains: the reduced decode is then far cheaper.
+  // One too large to be held by the prefetcher would be read twice; it is shown as usual.
+  const PicturePrefetcher::Budget budget = prefetcher_->budget();
+  const qint64 pixel_bytes = qint64{picture.width()} * picture.height() * 3;
+  if (fitted.isEmpty() || fitted == picture || budget.pictures <= 0 || pixel_bytes > budget.bytes) {
+    finish();
+    return;
+  }
+  file_ = file;
+  waiting_ = true;
+  prefetcher_->want({file}, area, FittedCopyOf);
+  std::future<Bitmap> early;
+  if (Early().reduced.valid() && AbsoluteName(Early().file) == file) early = std::move(Early().reduced);
+  decoder_ = std::thread([this, path = NativePath(file), fitted, early = std::move(early)]() mutable {
+    try {
+      const Bitmap reduced = early.valid() ? early.get() : QuickDecode(ReadFileBytes(path), fitted);
+      const QImage preview =
+          reduced.width() >= fitted.width() && reduced.height() >= fitted.height()
+              ? ImageOwningBitmap(DownscaleByArea(reduced, fitted.width(), fitted.height()))
+              : BitmapImageView(reduced).scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      QMetaObject::invokeMethod(
+          this, [this, preview, fitted] { showPreview(preview, fitted); }, Qt::QueuedConnection);
+    } catch (const std::exception&) {
+      // No preview; the whole read shows the picture or reports the failure.
+    }
+  });
+}
+
+void FirstPaint::showPreview(const QImage& preview, QSize size) {
+  if (waiting_) view_->showPreview(preview, size);
+}
+
+void FirstPaint::readEnded() {
+  if (waiting_ && !prefetcher_->pending(file_)) finish();
+}
+
+void FirstPaint::finish() {
+  waiting_ = false;
+  const std::function<void()> then = std::move(then_);
+  then_ = nullptr;
+  if (then) then();
+}
+
+}  // namespace vistrel
