@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <stdexcept>
 
+#include "support/eventually.h"
 #include "app/tfrm_show_speed.h"
 #include "app/viewer_commands_fixture.h"
 #include "platform/form_storage.h"
@@ -113,9 +114,9 @@ TEST_F(SlideShowTest, TheTimerAdvancesThePicturesOnItsOwn) {
   w->CurrentIndex = 0;
   w->setShowMillisecondsPerSecond(2);  // 16 ms a picture
   w->StartSlideShow();
-  QTRY_COMPARE_WITH_TIMEOUT(w->CurrentIndex, 1, 5000);
-  QTRY_COMPARE_WITH_TIMEOUT(w->CurrentIndex, 2, 5000);
-  QTRY_COMPARE_WITH_TIMEOUT(w->CurrentIndex, 0, 5000);
+  ASSERT_EVENTUALLY(w->CurrentIndex == 1, 5000);
+  ASSERT_EVENTUALLY(w->CurrentIndex == 2, 5000);
+  ASSERT_EVENTUALLY(w->CurrentIndex == 0, 5000);
   w->StopSlideShow();
 }
 

@@ -2,6 +2,7 @@
 // Registration in the classes root and on a sandboxed desktop; "Select Unused".
 #include <QTest>
 
+#include "support/eventually.h"
 #include "platform/desktop_messages.h"
 #include "tools/assoc/assoc_fixture.h"
 #include "tools/assoc/assoc_messages.h"
@@ -189,7 +190,7 @@ TEST_F(AssocDesktopTest, TheExecLineSurvivesAwkwardProgramNames) {
   }
   const QString picture = File(QStringLiteral("a picture.jpg"));
   EXPECT_EQ(RunTool("gio", {"launch", entry, picture}).status, 0);
-  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(out), 10000);
+  ASSERT_EVENTUALLY(QFileInfo::exists(out), 10000);
   EXPECT_EQ(QString::fromUtf8(ReadFile(out)), picture + QLatin1Char('\n'));
   qunsetenv("VISTREL_TEST_OUT");
 }

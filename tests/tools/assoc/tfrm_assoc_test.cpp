@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "support/eventually.h"
 #include "app/fake_prompter.h"
 #include "app/tfrm_vistrel.h"
 #include "tools/assoc/assoc_fixture.h"
@@ -47,13 +48,13 @@ class AssocDialogTest : public AssocTest {
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
     QApplication::sendEvent(list->viewport(), &event);
     QMenu* menu = d.popSelect();
-    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 5000);
+    ASSERT_EVENTUALLY(menu->isVisible(), 5000);
     QAction* item = nullptr;
     for (QAction* a : menu->actions())
       if (a->text() == QString::fromLatin1(caption)) item = a;
     ASSERT_NE(item, nullptr) << caption;
     QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
-    QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), 5000);
+    ASSERT_EVENTUALLY(!menu->isVisible(), 5000);
   }
 
   RecordingPrompts prompts;

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <deque>
 
+#include "support/eventually.h"
 #include "formats/picture/picture.h"
 #include "formats/transform/resample.h"
 #include "support/temp_dir.h"
@@ -204,7 +205,7 @@ TEST_F(ResizeDialogTest, OkRefusesSizesBelowOne) {
 
 TEST_F(ResizeDialogTest, MissingSourceClosesAtOnce) {
   auto d = Open(0, 0);
-  QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 5000);
+  EXPECT_EVENTUALLY(!d->isVisible(), 5000);
   EXPECT_EQ(d->result(), QDialog::Rejected);
 }
 
