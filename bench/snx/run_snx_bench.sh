@@ -9,33 +9,8 @@ WORK=${2:-/tmp/vistrel-snx-bench}
 MB=${CORPUS_MB:-500}
 CORPUS=$WORK/corpus
 CLI=$BUILD/src/cli/vistrel-cli
-mkdir -p "$CORPUS"
-
-if [ ! -f "$CORPUS/.done" ]; then
-  # Four fractal bases with noise (photo-like entropy), encoded at several JPEG qualities, then
-  # lossless jpegtran transforms of those until the corpus reaches its size.
-  i=0
-  for b in 1 2 3 4; do
-    convert -seed $b -size 2400x1600 plasma:fractal -attenuate 0.4 +noise Gaussian "$WORK/base.ppm"
-    for q in 86 90 93 96; do
-      cjpeg -quality $q "$WORK/base.ppm" > "$WORK/q$b-$q.jpg"
-    done
-  done
-  rm -f "$WORK/base.ppm"
-  while [ "$(du -sm "$CORPUS" | cut -f1)" -lt "$MB" ]; do
-    for src in "$WORK"/q*.jpg; do
-      case $((i % 6)) in
-        0) t="-flip horizontal" ;; 1) t="-flip vertical" ;; 2) t="-rotate 90" ;;
-        3) t="-rotate 180" ;; 4) t="-rotate 270" ;; *) t="-transpose" ;;
-      esac
-      jpegtran -copy none $t -crop 1440x1376+$((i % 7 * 16))+$((i % 5 * 16)) "$src" > "$CORPUS/photo$(printf %04d $i).jpg"
-      i=$((i + 1))
-    done
-  done
-  rm -f "$WORK"/q*.jpg
-  touch "$CORPUS/.done"
-fi
-echo "corpus: $(ls "$CORPUS" | wc -l) files, $(du -sm "$CORPUS" | cut -f1) MB"
+mkdir -p "$WORK"
+sh "$(dirname "$0")/../make_photo_corpus.sh" "$WORK" "$CORPUS" "$MB"
 
 # Prints "seconds peak-KB" of a command; its output is discarded.
 measure() { /usr/bin/time -f "%e %M" "$@" 2>&1 >/dev/null | tail -1; }

@@ -24,21 +24,12 @@ namespace vistrel {
 namespace {
 
 using test::Bytes;
+using test::ErrorOf;
 using test::RawEntry;
 using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
 namespace fs = std::filesystem;
-
-template <typename F>
-std::string ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.what();
-  }
-  return "(no error)";
-}
 
 std::vector<std::string> Names(const std::string& folder) {
   std::vector<std::string> names;

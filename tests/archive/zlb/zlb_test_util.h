@@ -8,9 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "util/error.h"
+
 namespace vistrel::test {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The message of the Error that f throws, or "(no error)".
+template <typename F>
+std::string ErrorOf(F&& f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
 
 // Deterministic contents: text-like (compresses well) and noise (does not compress).
 Bytes TextBytes(std::size_t size, unsigned seed);
