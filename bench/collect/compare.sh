@@ -17,19 +17,10 @@ for i in $(seq -w 0 99); do head -c 5242880 /dev/urandom > "$WORK/pics/photo$i.j
 echo 'nothing.jpg,1,00000000,none' > "$WORK/none.csv"
 cat "$WORK"/pics/* > /dev/null
 
-best() {
-  local best_wall="" best_cpu=""
-  for _ in $(seq "$RUNS"); do
-    /usr/bin/time -o "$WORK/time" -f "%e %U %S" "$@" > /dev/null 2>&1
-    read -r wall cpu < <(awk '{print $1, $2 + $3}' "$WORK/time")
-    best_wall=$(awk -v a="$wall" -v b="$best_wall" 'BEGIN { print (b == "" || a < b) ? a : b }')
-    best_cpu=$(awk -v a="$cpu" -v b="$best_cpu" 'BEGIN { print (b == "" || a < b) ? a : b }')
-  done
-  echo "$best_wall $best_cpu"
-}
+source "$(dirname "$0")/../best_of_runs.sh"
 
-read -r cat_wall cat_cpu < <(best sh -c "cat '$WORK'/pics/* > /dev/null")
-read -r crc_wall crc_cpu < <(best "$CLI" collect --root "$WORK/coll" "$WORK/none.csv" -- "$WORK"/pics/*)
+read -r cat_wall cat_cpu < <(best_of_runs sh -c "cat '$WORK'/pics/* > /dev/null")
+read -r crc_wall crc_cpu < <(best_of_runs "$CLI" collect --root "$WORK/coll" "$WORK/none.csv" -- "$WORK"/pics/*)
 printf '%-28s %8s %8s\n' "" "wall s" "cpu s"
 printf '%-28s %8.3f %8.3f\n' "cat > /dev/null" "$cat_wall" "$cat_cpu"
 printf '%-28s %8.3f %8.3f\n' "vistrel-cli collect (CRC)" "$crc_wall" "$crc_cpu"

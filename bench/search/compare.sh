@@ -24,19 +24,10 @@ for d in range(100):
 PY
 find "$WORK/tree" > /dev/null
 
-best() {
-  local best_wall="" best_cpu=""
-  for _ in $(seq "$RUNS"); do
-    /usr/bin/time -o "$WORK/time" -f "%e %U %S" "$@" > /dev/null 2>&1
-    read -r wall cpu < <(awk '{print $1, $2 + $3}' "$WORK/time")
-    best_wall=$(awk -v a="$wall" -v b="$best_wall" 'BEGIN { print (b == "" || a < b) ? a : b }')
-    best_cpu=$(awk -v a="$cpu" -v b="$best_cpu" 'BEGIN { print (b == "" || a < b) ? a : b }')
-  done
-  echo "$best_wall $best_cpu"
-}
+source "$(dirname "$0")/../best_of_runs.sh"
 
-read -r find_wall find_cpu < <(best find "$WORK/tree" -iname '*cat*')
-read -r ours_wall ours_cpu < <(best "$CLI" search --tree "$WORK/tree" --criterion 'cat|contains|Filename')
+read -r find_wall find_cpu < <(best_of_runs find "$WORK/tree" -iname '*cat*')
+read -r ours_wall ours_cpu < <(best_of_runs "$CLI" search --tree "$WORK/tree" --criterion 'cat|contains|Filename')
 printf '%-28s %8s %8s\n' "" "wall s" "cpu s"
 printf '%-28s %8.3f %8.3f\n' "find -iname '*cat*'" "$find_wall" "$find_cpu"
 printf '%-28s %8.3f %8.3f\n' "vistrel-cli search --tree" "$ours_wall" "$ours_cpu"

@@ -4,42 +4,23 @@
 // processor, and Restore of the result.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "archive/snx/shc_archive.h"
+#include "support/corpus.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Corpus() {
-  const char* dir = std::getenv("VISTREL_SNX_CORPUS");
-  return dir ? dir : "";
-}
-
-std::string WorkFolder() {
-  const char* dir = std::getenv("VISTREL_SNX_WORK");
-  return dir ? dir : "/tmp/vistrel-snx-bench";
-}
+std::string WorkFolder() { return vistrel::bench::EnvOr("VISTREL_SNX_WORK", "/tmp/vistrel-snx-bench"); }
 
 std::vector<std::string> CorpusFiles() {
-  std::vector<std::string> files;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(Corpus(), ec))
-    if (e.is_regular_file()) files.push_back(e.path().string());
-  std::sort(files.begin(), files.end());
-  return files;
+  return vistrel::bench::FilesIn(vistrel::bench::EnvOr("VISTREL_SNX_CORPUS", ""));
 }
 
-std::uint64_t Bytes(const std::vector<std::string>& files) {
-  std::uint64_t total = 0;
-  for (const auto& f : files) total += fs::file_size(f);
-  return total;
-}
 
 void BM_Backup(benchmark::State& state) {
   const auto files = CorpusFiles();
@@ -54,7 +35,7 @@ void BM_Backup(benchmark::State& state) {
     set.CompressionThreads = static_cast<int>(state.range(0));
     if (!set.Backup(files, out)) state.SkipWithError("Backup failed");
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Bytes(files)));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * vistrel::bench::TotalBytes(files)));
 }
 BENCHMARK(BM_Backup)->Arg(1)->Arg(0)->ArgName("threads")->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -73,7 +54,7 @@ void BM_Restore(benchmark::State& state) {
     vistrel::TSHCArchive set;
     if (!set.Restore(set_path, out)) state.SkipWithError("Restore failed");
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Bytes(files)));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * vistrel::bench::TotalBytes(files)));
 }
 BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -39,28 +39,16 @@ done
 files=("$WORK"/in/*.jpg)
 echo "corpus: ${#files[@]} files, $(du -sh "$WORK/in" | cut -f1); processors: $(nproc); load: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# Best wall-clock and CPU seconds of $RUNS runs; each run starts with an empty output folder.
-best() {
-  local best_wall="" best_cpu=""
-  for _ in $(seq "$RUNS"); do
-    rm -rf "$WORK/out"
-    mkdir -p "$WORK/out"
-    /usr/bin/time -o "$WORK/time" -f "%e %U %S" "$@" > /dev/null 2>&1
-    local wall cpu
-    read -r wall cpu < <(awk '{print $1, $2 + $3}' "$WORK/time")
-    if [ -z "$best_wall" ] || [ "$(echo "$wall < $best_wall" | bc -l)" = 1 ]; then best_wall=$wall; fi
-    if [ -z "$best_cpu" ] || [ "$(echo "$cpu < $best_cpu" | bc -l)" = 1 ]; then best_cpu=$cpu; fi
-  done
-  local made
-  made=$(find "$WORK/out" -type f | wc -l)
-  echo "$best_wall $best_cpu $made"
-}
+source "$(dirname "$0")/../best_of_runs.sh"
+# Each run starts with an empty output folder.
+before_each_run() { rm -rf "$WORK/out"; mkdir -p "$WORK/out"; }
 
 printf '%-28s %10s %10s %12s %8s\n' tool "wall s" "cpu s" "images/s" written
 report() {
   local name=$1 wall cpu made
   shift
-  read -r wall cpu made < <(best "$@")
+  read -r wall cpu < <(best_of_runs "$@")
+  made=$(find "$WORK/out" -type f | wc -l)
   printf '%-28s %10.2f %10.2f %12.1f %8d\n' "$name" "$wall" "$cpu" "$(echo "${#files[@]} / $wall" | bc -l)" "$made"
 }
 

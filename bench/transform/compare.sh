@@ -24,27 +24,15 @@ export MAGICK_CONFIGURE_PATH=$WORK
 echo "making a 6000x4000 input..."
 convert -size 6000x4000 -seed 1 gradient:'#204080-#e0c060' -attenuate 0.3 +noise Gaussian -depth 8 "$WORK/in.mpc"
 
-# Best wall-clock and best CPU (user + system) seconds of $RUNS runs of the command. On a busy
-# machine the CPU time is the steadier figure; wall time is what counts with several threads.
-best() {
-  local best_wall="" best_cpu=""
-  for _ in $(seq "$RUNS"); do
-    local wall cpu
-    /usr/bin/time -o "$WORK/time" -f "%e %U %S" "$@" > /dev/null 2>&1
-    read -r wall cpu < <(awk '{print $1, $2 + $3}' "$WORK/time")
-    if [ -z "$best_wall" ] || [ "$(echo "$wall < $best_wall" | bc -l)" = 1 ]; then best_wall=$wall; fi
-    if [ -z "$best_cpu" ] || [ "$(echo "$cpu < $best_cpu" | bc -l)" = 1 ]; then best_cpu=$cpu; fi
-  done
-  echo "$best_wall $best_cpu"
-}
+source "$(dirname "$0")/../best_of_runs.sh"
 
 printf '%-10s %-10s %-8s %12s %12s\n' filter size threads "resize wall" "resize cpu"
 for threads in 1 default; do
   if [ "$threads" = 1 ]; then export MAGICK_THREAD_LIMIT=1; else unset MAGICK_THREAD_LIMIT; fi
-  read -r base_wall base_cpu < <(best convert "$WORK/in.mpc" -depth 8 null:)
+  read -r base_wall base_cpu < <(best_of_runs convert "$WORK/in.mpc" -depth 8 null:)
   for filter in Mitchell Lanczos; do
     for size in 1500x1000 12000x8000; do
-      read -r wall cpu < <(best convert "$WORK/in.mpc" -filter "$filter" -resize "$size!" -depth 8 null:)
+      read -r wall cpu < <(best_of_runs convert "$WORK/in.mpc" -filter "$filter" -resize "$size!" -depth 8 null:)
       printf '%-10s %-10s %-8s %12.3f %12.3f\n' "$filter" "$size" "$threads" \
         "$(echo "$wall - $base_wall" | bc -l)" "$(echo "$cpu - $base_cpu" | bc -l)"
     done

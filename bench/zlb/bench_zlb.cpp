@@ -5,36 +5,22 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "archive/zlb/zlb_archive.h"
+#include "support/corpus.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Corpus() {
-  const char* dir = std::getenv("VISTREL_ZLB_CORPUS");
-  return dir ? dir : "";
-}
-
-std::string WorkFolder() {
-  const char* dir = std::getenv("VISTREL_ZLB_WORK");
-  return dir ? dir : "/tmp/vistrel-zlb-bench";
-}
+std::string WorkFolder() { return vistrel::bench::EnvOr("VISTREL_ZLB_WORK", "/tmp/vistrel-zlb-bench"); }
 
 std::vector<std::string> CorpusFiles() {
-  std::vector<std::string> files;
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(Corpus(), ec))
-    if (e.is_regular_file()) files.push_back(e.path().string());
-  std::sort(files.begin(), files.end());
-  return files;
+  return vistrel::bench::FilesIn(vistrel::bench::EnvOr("VISTREL_ZLB_CORPUS", ""));
 }
 
 std::string Library() { return WorkFolder() + "/corpus.iLib"; }
