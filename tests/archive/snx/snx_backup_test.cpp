@@ -18,17 +18,10 @@ namespace vistrel {
 namespace {
 
 using test::Bytes;
+using test::kFarTimeZone;
 using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
-
-// File times are local time; the whole binary runs fourteen hours east of UTC so that a wrong
-// conversion shows as a different date.
-const bool kFarTimeZone = [] {
-  ::setenv("TZ", "<+14>-14", 1);
-  ::tzset();
-  return true;
-}();
 
 // 2021-06-15 10:20:30 UTC, which is 2021-06-16 00:20:30 at UTC+14.
 constexpr std::time_t kMoment = 1623752430;

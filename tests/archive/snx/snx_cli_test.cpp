@@ -16,15 +16,10 @@ namespace vistrel {
 namespace {
 
 using test::Bytes;
+using test::kFarTimeZone;
 using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
-
-const bool kFarTimeZone = [] {
-  ::setenv("TZ", "<+14>-14", 1);
-  ::tzset();
-  return true;
-}();
 
 struct Result {
   int status;

@@ -24,9 +24,8 @@ using test::RawMember;
 using test::RawSet;
 using test::ReadBytes;
 using test::TempDir;
+using test::Text;
 using test::WriteBytes;
-
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 RawMember Member(const std::string& name, const std::vector<RawBlock>& blocks) {
   RawMember m;

@@ -17,17 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Bytes;
+using test::kFarTimeZone;
 using test::ReadBytes;
 using test::TempDir;
+using test::Text;
 using test::WriteBytes;
-
-const bool kFarTimeZone = [] {
-  ::setenv("TZ", "<+14>-14", 1);
-  ::tzset();
-  return true;
-}();
-
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // Records the error codes a run reports.
 struct Recorder {

@@ -6,10 +6,18 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 
 namespace vistrel::test {
+
+const bool kFarTimeZone = [] {
+  ::setenv("TZ", "<+14>-14", 1);
+  ::tzset();
+  return true;
+}();
 
 namespace {
 

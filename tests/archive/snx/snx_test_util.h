@@ -12,6 +12,12 @@
 
 namespace vistrel::test {
 
+// File times are local time; every program linked with these helpers runs fourteen hours east of
+// UTC, so that a wrong conversion shows as a different date. A test that relies on it asserts it.
+extern const bool kFarTimeZone;
+
+inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
 struct RawBlock {
   std::int32_t length = 0;  // the length field as written (> 0 compressed, < 0 stored)
   Bytes bytes;              // the bytes after it

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "archive/zlb/zlb_archive.h"
+#include "archive/zlb/zlb_read_back.h"
 #include "archive/zlb/zlb_test_util.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
@@ -18,6 +19,8 @@ namespace vistrel {
 namespace {
 
 using test::Bytes;
+using test::ContentsOf;
+using test::Names;
 using test::ReadBytes;
 using test::TempDir;
 using test::TestUser;
@@ -35,25 +38,6 @@ Stat StatOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
   return {st.st_uid, static_cast<mode_t>(st.st_mode & 07777)};
-}
-
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& child : fs::directory_iterator(folder)) names.push_back(child.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::vector<Bytes> ContentsOf(const std::string& lib) {
-  TZLBArchive zlb;
-  zlb.CheckCRC = true;
-  zlb.OpenArchive(lib);
-  std::vector<Bytes> out;
-  for (int i = 0; i < zlb.FileCount(); ++i) {
-    out.emplace_back();
-    zlb.ExtractToStream(out.back(), i);
-  }
-  return out;
 }
 
 // A temporary folder the unprivileged user can enter, with a folder for the children's output.

@@ -15,6 +15,7 @@
 
 #include "archive/zlb/zlb_archive.h"
 #include "archive/zlb/zlb_messages.h"
+#include "archive/zlb/zlb_read_back.h"
 #include "archive/zlb/zlb_test_util.h"
 #include "formats/bitmap.h"
 #include "support/temp_dir.h"
@@ -24,19 +25,14 @@ namespace vistrel {
 namespace {
 
 using test::Bytes;
+using test::ContentsOf;
 using test::ErrorOf;
+using test::Names;
 using test::RawEntry;
 using test::ReadBytes;
 using test::TempDir;
 using test::WriteBytes;
 namespace fs = std::filesystem;
-
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& child : fs::directory_iterator(folder)) names.push_back(child.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
@@ -53,19 +49,6 @@ void MakeLibraryAt(const TempDir& dir, const std::string& path) {
   zlb.CreateArchive(path);
   std::vector<std::string> list = {dir.file("src/a.txt"), dir.file("src/b.bin")};
   zlb.AddFiles(list);
-}
-
-// Extracts every entry with its CRC checked: the library is whole.
-std::vector<Bytes> ContentsOf(const std::string& lib) {
-  TZLBArchive zlb;
-  zlb.CheckCRC = true;
-  zlb.OpenArchive(lib);
-  std::vector<Bytes> out;
-  for (int i = 0; i < zlb.FileCount(); ++i) {
-    out.emplace_back();
-    zlb.ExtractToStream(out.back(), i);
-  }
-  return out;
 }
 
 // ---- Rebuilds -----------------------------------------------------------------------------------
