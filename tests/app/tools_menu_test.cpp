@@ -8,20 +8,16 @@
 #include <zlib.h>
 
 #include "app/viewer_commands_fixture.h"
+#include "support/widget_input.h"
 #include "tools/collect/tfrm_ic.h"
 #include "tools/search/tfrm_search.h"
 
 namespace vistrel::test {
 namespace {
 
-using ToolsMenuTest = ViewerCommandsTest;
+using vistrel::test::Child;
 
-template <typename T>
-T* Child(QWidget& d, const char* name) {
-  T* w = d.findChild<T*>(QString::fromLatin1(name));
-  EXPECT_NE(w, nullptr) << name;
-  return w;
-}
+using ToolsMenuTest = ViewerCommandsTest;
 
 void TypeInto(QWidget& d, const char* name, const QString& text) {
   QLineEdit* e = Child<QLineEdit>(d, name);

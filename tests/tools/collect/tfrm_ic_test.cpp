@@ -19,10 +19,14 @@
 
 #include "collect_fixture.h"
 #include "platform/settings_store.h"
+#include "support/widget_input.h"
 #include "tools/collect/collect_prompts.h"
 
 namespace vistrel::collect {
 namespace {
+
+using vistrel::test::Child;
+using vistrel::test::Type;
 
 namespace fs = std::filesystem;
 using namespace test;
@@ -74,23 +78,11 @@ class CollectDialogTest : public ::testing::Test {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(d.get()));
     return d;
   }
-  template <typename T>
-  static T* Child(QWidget& d, const char* name) {
-    T* w = d.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
   // Radio buttons and check boxes take clicks on their indicator and caption only.
   static void Click(QWidget& d, const char* name) {
     QWidget* w = Child<QWidget>(d, name);
     const bool toggle = qobject_cast<QRadioButton*>(w) || qobject_cast<QCheckBox*>(w);
     QTest::mouseClick(w, Qt::LeftButton, {}, toggle ? QPoint(8, w->height() / 2) : w->rect().center());
-  }
-  static void Type(QWidget& d, const char* name, const QString& text) {
-    QLineEdit* e = Child<QLineEdit>(d, name);
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClicks(e, text);
   }
   static QStringList Column(QWidget& d, int column) {
     QTableWidget* list = Child<QTableWidget>(d, "lvFiles");

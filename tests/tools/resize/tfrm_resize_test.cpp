@@ -20,6 +20,7 @@
 #include "formats/picture/picture.h"
 #include "formats/transform/resample.h"
 #include "support/temp_dir.h"
+#include "support/widget_input.h"
 #include "tools/resize/resize_command.h"
 #include "tools/resize/resize_messages.h"
 #include "tools/resize/resize_prompts.h"
@@ -29,6 +30,9 @@
 
 namespace vistrel::resize {
 namespace {
+
+using vistrel::test::Child;
+using vistrel::test::Type;
 
 // Records every message and answers input boxes from a script (nothing left means Cancel).
 class ScriptedPrompts : public ResizePrompts {
@@ -68,18 +72,6 @@ class ResizeDialogTest : public ::testing::Test {
     if (w > 0) dialog->setSourceBitmap(Gradient(w, h));
     dialog->show();
     return dialog;
-  }
-  template <typename T>
-  static T* Child(TfrmResize& d, const char* name) {
-    T* w = d.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
-  static void Type(TfrmResize& d, const char* edit, const QString& text) {
-    QLineEdit* e = Child<QLineEdit>(d, edit);
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClicks(e, text);
   }
   static QString Text(TfrmResize& d, const char* edit) { return Child<QLineEdit>(d, edit)->text(); }
 

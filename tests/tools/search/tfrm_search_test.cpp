@@ -24,6 +24,7 @@
 
 #include "platform/settings_store.h"
 #include "support/temp_dir.h"
+#include "support/widget_input.h"
 #include "tools/search/criteria_file.h"
 #include "tools/search/search_prompts.h"
 #include "tools/search/tfrm_entry.h"
@@ -38,6 +39,9 @@ namespace vistrel::search {
 inline void PrintTo(const Criterion& c, std::ostream* os) { *os << "{" << c.phrase << "|" << c.type << "|" << c.search_using << "}"; }
 
 namespace {
+
+using vistrel::test::Child;
+using vistrel::test::Type;
 
 namespace fs = std::filesystem;
 
@@ -67,13 +71,6 @@ class FakePrompts : public SearchPrompts {
 };
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-template <typename T>
-T* Child(QWidget& d, const char* name) {
-  T* w = d.findChild<T*>(QString::fromLatin1(name));
-  EXPECT_NE(w, nullptr) << name;
-  return w;
-}
 
 // Radio buttons and check boxes take clicks on their indicator and caption only: click near
 // their left edge rather than in the middle of a stretched button.
@@ -141,12 +138,6 @@ class SearchDialogTest : public ::testing::Test {
     d->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(d.get()));
     return d;
-  }
-  static void Type(QWidget& d, const char* name, const QString& text) {
-    QLineEdit* e = Child<QLineEdit>(d, name);
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClicks(e, text);
   }
   static QStringList Row(TfrmSearch& d, int row) {
     QTableWidget* list = Child<QTableWidget>(d, "lvCriteria");

@@ -23,6 +23,7 @@
 #include "platform/form_storage.h"
 #include "platform/settings_store.h"
 #include "support/temp_dir.h"
+#include "support/widget_input.h"
 #include "tools/thumbs/effect_color_button.h"
 #include "tools/thumbs/tfrm_thumbs.h"
 #include "tools/thumbs/thumbs_messages.h"
@@ -31,6 +32,9 @@
 
 namespace vistrel::thumbs {
 namespace {
+
+using vistrel::test::Child;
+using vistrel::test::Type;
 
 class ScriptedPrompts : public ThumbsPrompts {
  public:
@@ -72,19 +76,6 @@ class ThumbsDialogTest : public ::testing::Test {
     d->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(d.get()));
     return d;
-  }
-  template <typename T>
-  static T* Child(QWidget& d, const char* name) {
-    T* w = d.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
-  static void Type(QWidget& d, const char* edit, const QString& text) {
-    QLineEdit* e = Child<QLineEdit>(d, edit);
-    e->setFocus();
-    e->selectAll();
-    QTest::keyClick(e, Qt::Key_Backspace);
-    QTest::keyClicks(e, text);
   }
   // Radio buttons and check boxes answer clicks on their box and caption, not on empty space.
   static void Click(QWidget& d, const char* name) {
