@@ -18,6 +18,7 @@
 #include "formats/bmp.h"
 #include "platform/settings_store.h"
 #include "platform/wallpaper_service.h"
+#include "support/answer_modal.h"
 #include "support/temp_dir.h"
 
 namespace vistrel::test {
@@ -80,20 +81,7 @@ class ViewerCommandsTest : public ::testing::Test {
   // Runs `answer` on the modal dialog of type D once it is open; `run` opens it.
   template <typename D>
   bool AnswerDialog(const std::function<void()>& run, const std::function<void(D&)>& answer) {
-    bool answered = false;
-    QObject guard;  // cancels a pending poll when the dialog never opened
-    std::function<void()> poll;
-    poll = [&] {
-      if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
-        answered = true;
-        answer(*d);
-      } else {
-        QTimer::singleShot(10, &guard, poll);
-      }
-    };
-    QTimer::singleShot(0, &guard, poll);
-    run();
-    return answered;
+    return AnswerModal<D>(run, answer);
   }
 
   TempDir dir;

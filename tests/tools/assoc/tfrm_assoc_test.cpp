@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "support/answer_modal.h"
 #include "support/eventually.h"
 #include "app/fake_prompter.h"
 #include "app/tfrm_vistrel.h"
@@ -18,6 +19,8 @@
 
 namespace vistrel::assoc {
 namespace {
+
+using vistrel::test::AnswerModal;
 
 class RecordingPrompts : public AssocPrompts {
  public:
@@ -163,18 +166,11 @@ TEST_F(AssocDialogTest, TheMainWindowsCommandOpensTheDialog) {
   QAction* item = window.controls().items.value(QStringLiteral("&Associations"));
   ASSERT_TRUE(item->isEnabled());
   bool seen = false;
-  QObject guard;
-  std::function<void()> poll = [&] {
-    if (auto* d = qobject_cast<TfrmAssoc*>(QApplication::activeModalWidget())) {
-      seen = d->windowTitle() == "Associations" && d->parentWidget() == &window && d->checkedExtensions().isEmpty();
-      QTest::mouseClick(d->findChild<QPushButton*>("SpeedButton2"), Qt::LeftButton);
-    } else {
-      QTimer::singleShot(10, &guard, poll);
-    }
-  };
-  QTimer::singleShot(0, &guard, poll);
   const auto before = Snapshot(sandbox.root());
-  item->trigger();
+  AnswerModal<TfrmAssoc>([&] { item->trigger(); }, [&](TfrmAssoc& d) {
+    seen = d.windowTitle() == "Associations" && d.parentWidget() == &window && d.checkedExtensions().isEmpty();
+    QTest::mouseClick(d.findChild<QPushButton*>("SpeedButton2"), Qt::LeftButton);
+  });
   EXPECT_TRUE(seen);
   EXPECT_EQ(Snapshot(sandbox.root()), before);
 }

@@ -23,6 +23,7 @@
 #include <functional>
 
 #include "platform/settings_store.h"
+#include "support/answer_modal.h"
 #include "support/temp_dir.h"
 #include "support/widget_input.h"
 #include "tools/search/criteria_file.h"
@@ -40,6 +41,7 @@ inline void PrintTo(const Criterion& c, std::ostream* os) { *os << "{" << c.phra
 
 namespace {
 
+using vistrel::test::AnswerModal;
 using vistrel::test::Child;
 using vistrel::test::Type;
 
@@ -84,24 +86,6 @@ void Click(QWidget& d, const char* name) {
 void DoubleClick(QWidget* w, const QPoint& at) {
   QTest::mouseClick(w, Qt::LeftButton, {}, at);
   QTest::mouseDClick(w, Qt::LeftButton, {}, at);
-}
-
-// Runs `answer` on the modal window of type D as soon as it is open; `open` opens it.
-template <typename D>
-bool WithModal(const std::function<void()>& open, const std::function<void(D&)>& answer) {
-  bool answered = false;
-  QObject guard;
-  std::function<void()> poll = [&] {
-    if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
-      answered = true;
-      answer(*d);
-    } else {
-      QTimer::singleShot(10, &guard, poll);
-    }
-  };
-  QTimer::singleShot(0, &guard, poll);
-  open();
-  return answered;
 }
 
 // Fills the entry window with real keys: the phrase, then each list moved down `type` and
@@ -197,20 +181,20 @@ TEST_F(SearchDialogTest, ShowsItsControls) {
 
 TEST_F(SearchDialogTest, AddsEditsAndDeletesCriteriaThroughTheEntryWindow) {
   auto d = Open();
-  EXPECT_TRUE(WithModal<TfrmEntry>([&] { Click(*d, "btnAdd"); }, [](TfrmEntry& e) {
+  EXPECT_TRUE(AnswerModal<TfrmEntry>([&] { Click(*d, "btnAdd"); }, [](TfrmEntry& e) {
     EXPECT_EQ(e.windowTitle(), "Search Entry");
     EXPECT_EQ(Child<QComboBox>(e, "cboType")->currentIndex(), -1);
     EXPECT_EQ(Child<QComboBox>(e, "cboSearchUsing")->count(), 4);
     AnswerEntry(e, "cat", 1, 2);
   }));
-  EXPECT_TRUE(WithModal<TfrmEntry>([&] { Click(*d, "btnAdd"); }, [](TfrmEntry& e) { AnswerEntry(e, "dog", 0, 0); }));
-  EXPECT_TRUE(WithModal<TfrmEntry>([&] { Click(*d, "btnAdd"); }, [](TfrmEntry& e) { AnswerEntry(e, "x", 1, 1, false); }));
+  EXPECT_TRUE(AnswerModal<TfrmEntry>([&] { Click(*d, "btnAdd"); }, [](TfrmEntry& e) { AnswerEntry(e, "dog", 0, 0); }));
+  EXPECT_TRUE(AnswerModal<TfrmEntry>([&] { Click(*d, "btnAdd"); }, [](TfrmEntry& e) { AnswerEntry(e, "x", 1, 1, false); }));
   ASSERT_EQ(Child<QTableWidget>(*d, "lvCriteria")->rowCount(), 2);
   EXPECT_EQ(Row(*d, 0), (QStringList{"cat", "Search Entries Containing Phrase", "Filename"}));
   EXPECT_EQ(Row(*d, 1), (QStringList{"dog", "", ""}));
 
   SelectRow(*d, 0);
-  EXPECT_TRUE(WithModal<TfrmEntry>([&] { Click(*d, "btnEdit"); }, [](TfrmEntry& e) {
+  EXPECT_TRUE(AnswerModal<TfrmEntry>([&] { Click(*d, "btnEdit"); }, [](TfrmEntry& e) {
     EXPECT_EQ(Child<QLineEdit>(e, "txtPhrase")->text(), "cat");
     EXPECT_EQ(Child<QComboBox>(e, "cboType")->currentText(), "Search Entries Containing Phrase");
     EXPECT_EQ(Child<QComboBox>(e, "cboSearchUsing")->currentText(), "Filename");
@@ -294,7 +278,7 @@ TEST_F(SearchDialogTest, SavesAndLoadsCriteriaFiles) {
   EXPECT_EQ(LoadCriteria(dir.file("data/Criteria/cats.vssh")), std::vector<Criterion>{rows[0]});
 
   d->setCriteria({});
-  EXPECT_TRUE(WithModal<TfrmScriptLoader>([&] { MenuItem(*d, "&Load Search Criteria"); }, [](TfrmScriptLoader& l) {
+  EXPECT_TRUE(AnswerModal<TfrmScriptLoader>([&] { MenuItem(*d, "&Load Search Criteria"); }, [](TfrmScriptLoader& l) {
     EXPECT_EQ(l.windowTitle(), "Load Search Criteria");
     QListWidget* files = Child<QListWidget>(l, "lbFiles");
     ASSERT_EQ(files->count(), 2);
@@ -309,7 +293,7 @@ TEST_F(SearchDialogTest, SavesAndLoadsCriteriaFiles) {
 
   // A damaged file is refused with its reason and the list stays as it was.
   vistrel::test::WriteBytes(dir.file("data/Criteria/bad.vssh"), {'T', 'P', 'F', '0'});
-  EXPECT_TRUE(WithModal<TfrmScriptLoader>([&] { MenuItem(*d, "&Load Search Criteria"); }, [](TfrmScriptLoader& l) {
+  EXPECT_TRUE(AnswerModal<TfrmScriptLoader>([&] { MenuItem(*d, "&Load Search Criteria"); }, [](TfrmScriptLoader& l) {
     QListWidget* files = Child<QListWidget>(l, "lbFiles");
     DoubleClick(files->viewport(), files->visualItemRect(files->item(0)).center());
     if (l.isVisible()) l.reject();  // never leave the test waiting on the window
