@@ -39,6 +39,22 @@ function(vistrel_check_no_qt target)
   endif()
 endfunction()
 
+# A lower floor must not include headers of the floors above it: fails at configure time when a
+# source under DIR has an #include matching PATTERN (a regular expression on the included name).
+function(vistrel_check_includes dir pattern)
+  file(GLOB_RECURSE sources ${dir}/*.h ${dir}/*.cpp)
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"?" "" included "${line}")
+      if(included MATCHES "^(${pattern})")
+        file(RELATIVE_PATH where ${PROJECT_SOURCE_DIR} ${source})
+        message(FATAL_ERROR "${where} includes ${included}: this floor must not use the floors above it")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # Adds every immediate sub-folder that has a CMakeLists.txt, in name order, so that a new codec,
 # tool or test family only needs a folder of its own.
 function(vistrel_add_subdirs)

@@ -20,8 +20,8 @@
 #include "formats/jpeg.h"
 #include "formats/transform/downscale.h"
 #include "util/file_io.h"
-#include "formats/picture/picture_format_registry.h"
-#include "formats/picture/viewer_load.h"
+#include "picture/picture_format_registry.h"
+#include "picture/viewer_load.h"
 #include "platform/folder_scanner.h"
 
 namespace vistrel {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "formats/metafile/emf_file.h"
-#include "formats/picture/metafile/metafile_graphic.h"
+#include "picture/metafile/metafile_graphic.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "fuzz_playback.h"
-#include "formats/picture/metafile/dxf_graphic.h"
+#include "picture/metafile/dxf_graphic.h"
 #include "util/error.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

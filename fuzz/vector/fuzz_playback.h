@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <cstdlib>
 
-#include "formats/picture/graphic.h"
+#include "picture/graphic.h"
 
 namespace vistrel::fuzz {
 

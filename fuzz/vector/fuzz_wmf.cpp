@@ -6,7 +6,7 @@
 
 #include "fuzz_playback.h"
 #include "formats/metafile/wmf_file.h"
-#include "formats/picture/metafile/metafile_graphic.h"
+#include "picture/metafile/metafile_graphic.h"
 #include "util/error.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "app/view_fit.h"
-#include "formats/picture/raster_graphic.h"
+#include "picture/raster_graphic.h"
 #include "platform/native_names.h"
 
 namespace vistrel {

@@ -12,7 +12,7 @@
 #include <optional>
 #include <thread>
 
-#include "formats/picture/viewer_load.h"
+#include "picture/viewer_load.h"
 
 namespace vistrel {
 

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "app/view_scaler.h"
-#include "formats/picture/picture.h"
+#include "picture/picture.h"
 
 namespace vistrel {
 

@@ -22,7 +22,7 @@
 #include "archive/zlb/zlb_archive.h"
 #include "app/view_fit.h"
 #include "app/window_placement.h"
-#include "formats/picture/picture_format_registry.h"
+#include "picture/picture_format_registry.h"
 #include "platform/form_storage.h"
 #include "platform/native_names.h"
 #include "platform/shell.h"

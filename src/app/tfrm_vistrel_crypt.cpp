@@ -7,7 +7,7 @@
 #include "app/tfrm_vistrel.h"
 #include "archive/matrix/image_crypt.h"
 #include "formats/bmp.h"
-#include "formats/picture/render.h"
+#include "picture/render.h"
 #include "platform/form_storage.h"
 #include "platform/native_names.h"
 #include "util/error.h"

@@ -15,9 +15,9 @@
 #include "app/view_fit.h"
 #include "formats/file_types.h"
 #include "formats/messages.h"
-#include "formats/picture/bitmap_qimage.h"
-#include "formats/picture/save_image.h"
-#include "formats/picture/viewer_load.h"
+#include "picture/bitmap_qimage.h"
+#include "picture/save_image.h"
+#include "picture/viewer_load.h"
 #include "platform/program_folders.h"
 #include "platform/native_names.h"
 

@@ -19,7 +19,7 @@
 #include "formats/bmp.h"
 #include "formats/file_types.h"
 #include "formats/messages.h"
-#include "formats/picture/save_image.h"
+#include "picture/save_image.h"
 #include "platform/native_names.h"
 #include "platform/wallpaper_settings.h"
 #include "util/file_io.h"

@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "app/tfrm_vistrel.h"
-#include "formats/picture/picture_transforms.h"
+#include "picture/picture_transforms.h"
 #include "platform/busy_cursor.h"
 #include "tools/resize/resize_command.h"
 

@@ -11,7 +11,7 @@
 #include "archive/comic/comic_archive.h"
 #include "archive/zlb/zlb_archive.h"
 #include "formats/bitmap.h"
-#include "formats/picture/library_entry.h"
+#include "picture/library_entry.h"
 #include "platform/native_names.h"
 #include "util/error.h"
 

@@ -6,8 +6,8 @@
 
 #include "cli/commands.h"
 #include "formats/messages.h"
-#include "formats/picture/save_image.h"
-#include "formats/picture/viewer_load.h"
+#include "picture/save_image.h"
+#include "picture/viewer_load.h"
 
 namespace vistrel::cli {
 

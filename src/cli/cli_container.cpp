@@ -5,9 +5,9 @@
 #include "archive/zlb/zlb_archive.h"
 #include "cli/commands.h"
 #include "formats/bitmap.h"
-#include "formats/picture/graphic.h"
-#include "formats/picture/library_entry.h"
-#include "formats/picture/viewer_load.h"
+#include "picture/graphic.h"
+#include "picture/library_entry.h"
+#include "picture/viewer_load.h"
 #include "util/error.h"
 
 namespace vistrel::cli {

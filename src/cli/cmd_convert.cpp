@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "cli/commands.h"
-#include "formats/picture/graphic.h"
+#include "picture/graphic.h"
 
 namespace vistrel::cli {
 

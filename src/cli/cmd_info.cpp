@@ -5,9 +5,9 @@
 
 #include "cli/commands.h"
 #include "formats/file_types.h"
-#include "formats/picture/graphic.h"
-#include "formats/picture/picture_format_registry.h"
-#include "formats/picture/viewer_load.h"
+#include "picture/graphic.h"
+#include "picture/picture_format_registry.h"
+#include "picture/viewer_load.h"
 #include "util/file_io.h"
 
 namespace vistrel::cli {

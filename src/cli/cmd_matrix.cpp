@@ -7,9 +7,9 @@
 #include "archive/matrix/image_crypt.h"
 #include "archive/matrix/matrix_file.h"
 #include "cli/commands.h"
-#include "formats/picture/raster_graphic.h"
-#include "formats/picture/render.h"
-#include "formats/picture/viewer_load.h"
+#include "picture/raster_graphic.h"
+#include "picture/render.h"
+#include "picture/viewer_load.h"
 #include "platform/form_storage.h"
 #include "platform/settings_store.h"
 

@@ -5,10 +5,10 @@
 
 #include "cli/commands.h"
 #include "formats/messages.h"
-#include "formats/picture/picture.h"
-#include "formats/picture/picture_transforms.h"
-#include "formats/picture/raster_graphic.h"
-#include "formats/picture/save_image.h"
+#include "picture/picture.h"
+#include "picture/picture_transforms.h"
+#include "picture/raster_graphic.h"
+#include "picture/save_image.h"
 #include "formats/transform/resample.h"
 
 namespace vistrel::cli {

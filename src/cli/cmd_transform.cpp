@@ -4,9 +4,9 @@
 
 #include "cli/commands.h"
 #include "formats/messages.h"
-#include "formats/picture/picture.h"
-#include "formats/picture/picture_transforms.h"
-#include "formats/picture/save_image.h"
+#include "picture/picture.h"
+#include "picture/picture_transforms.h"
+#include "picture/save_image.h"
 
 namespace vistrel::cli {
 

@@ -8,7 +8,7 @@
 
 #include "cli/commands.h"
 #include "cli/quiet_gui.h"
-#include "formats/picture/picture_format_registry.h"
+#include "picture/picture_format_registry.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QImage>
 
 #include "app/viewer_commands_fixture.h"
-#include "formats/picture/save_image.h"
+#include "picture/save_image.h"
 #include "platform/wallpaper_settings.h"
 
 namespace vistrel::test {

@@ -6,7 +6,7 @@
 #include "app/viewer_commands_fixture.h"
 #include "archive/snx/shc_archive.h"
 #include "archive/zlb/zlb_archive.h"
-#include "formats/picture/render.h"
+#include "picture/render.h"
 #include "platform/program_folders.h"
 
 namespace vistrel::test {

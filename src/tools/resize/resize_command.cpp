@@ -1,7 +1,7 @@
 // Vistrel - picture viewer and organiser.
 #include "tools/resize/resize_command.h"
 
-#include "formats/picture/picture_transforms.h"
+#include "picture/picture_transforms.h"
 #include "tools/resize/tfrm_resize.h"
 
 namespace vistrel::resize {

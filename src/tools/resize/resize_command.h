@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "formats/picture/picture.h"
+#include "picture/picture.h"
 #include "tools/resize/resize_prompts.h"
 
 class QWidget;

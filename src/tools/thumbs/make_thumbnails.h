@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "formats/picture/picture_format_registry.h"
+#include "picture/picture_format_registry.h"
 #include "tools/thumbs/thumb_options.h"
 #include "tools/thumbs/thumb_run.h"
 

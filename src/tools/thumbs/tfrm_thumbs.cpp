@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 #include <climits>
 
-#include "formats/picture/bitmap_qimage.h"
+#include "picture/bitmap_qimage.h"
 #include "platform/form_storage.h"
 #include "platform/native_names.h"
 #include "tools/thumbs/effect_color_button.h"

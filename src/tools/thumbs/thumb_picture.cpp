@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "formats/jpeg.h"
-#include "formats/picture/bitmap_qimage.h"
-#include "formats/picture/raster_graphic.h"
+#include "picture/bitmap_qimage.h"
+#include "picture/raster_graphic.h"
 #include "tools/thumbs/thumbs_messages.h"
 #include "util/error.h"
 #include "util/file_io.h"

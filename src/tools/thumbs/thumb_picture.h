@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "formats/picture/graphic.h"
-#include "formats/picture/picture_format_registry.h"
+#include "picture/graphic.h"
+#include "picture/picture_format_registry.h"
 #include "tools/thumbs/thumb_effects.h"
 #include "tools/thumbs/thumb_options.h"
 

@@ -3,12 +3,12 @@
 
 #include "formats/bmp.h"
 #include "formats/ico.h"
-#include "formats/picture/icon_graphic.h"
-#include "formats/picture/picture_format_registry.h"
-#include "formats/picture/raster_graphic.h"
-#include "formats/picture/render.h"
-#include "formats/picture/save_image.h"
-#include "formats/picture/viewer_load.h"
+#include "picture/icon_graphic.h"
+#include "picture/picture_format_registry.h"
+#include "picture/raster_graphic.h"
+#include "picture/render.h"
+#include "picture/save_image.h"
+#include "picture/viewer_load.h"
 #include "support/temp_dir.h"
 
 namespace vistrel {

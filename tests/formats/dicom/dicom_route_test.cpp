@@ -3,7 +3,7 @@
 
 #include "formats/dicom/dicom_reader.h"
 #include "formats/dicom/dicom_test_util.h"
-#include "formats/picture/viewer_load.h"
+#include "picture/viewer_load.h"
 #include "support/temp_dir.h"
 
 namespace vistrel {

@@ -6,8 +6,8 @@
 #include <random>
 
 #include "formats/gifpng/tool_helpers.h"
-#include "formats/picture/raster_graphic.h"
-#include "formats/picture/save_image.h"
+#include "picture/raster_graphic.h"
+#include "picture/save_image.h"
 #include "formats/png_writer.h"
 #include "support/temp_dir.h"
 

@@ -5,11 +5,11 @@
 #include <QPainter>
 
 #include "formats/gif.h"
-#include "formats/picture/gif_graphic.h"
-#include "formats/picture/network_graphic.h"
-#include "formats/picture/picture.h"
-#include "formats/picture/picture_transforms.h"
-#include "formats/picture/raster_graphic.h"
+#include "picture/gif_graphic.h"
+#include "picture/network_graphic.h"
+#include "picture/picture.h"
+#include "picture/picture_transforms.h"
+#include "picture/raster_graphic.h"
 #include "util/error.h"
 
 namespace vistrel {

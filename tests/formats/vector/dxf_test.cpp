@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "formats/dxf/dxf_reader.h"
-#include "formats/picture/metafile/dxf_graphic.h"
-#include "formats/picture/raster_graphic.h"
-#include "formats/picture/render.h"
+#include "picture/metafile/dxf_graphic.h"
+#include "picture/raster_graphic.h"
+#include "picture/render.h"
 #include "formats/vector/vector_test_support.h"
 #include "util/error.h"
 

@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "formats/metafile/metafile_writer.h"
-#include "formats/picture/bitmap_qimage.h"
-#include "formats/picture/metafile/metafile_graphic.h"
-#include "formats/picture/render.h"
+#include "picture/bitmap_qimage.h"
+#include "picture/metafile/metafile_graphic.h"
+#include "picture/render.h"
 #include "formats/png.h"
 #include "formats/vector/vector_test_support.h"
 #include "util/error.h"

@@ -7,11 +7,11 @@
 #include <QStandardPaths>
 
 #include "formats/metafile/wmf_file.h"
-#include "formats/picture/metafile/dxf_graphic.h"
-#include "formats/picture/metafile/metafile_graphic.h"
-#include "formats/picture/raster_graphic.h"
-#include "formats/picture/render.h"
-#include "formats/picture/save_image.h"
+#include "picture/metafile/dxf_graphic.h"
+#include "picture/metafile/metafile_graphic.h"
+#include "picture/raster_graphic.h"
+#include "picture/render.h"
+#include "picture/save_image.h"
 #include "formats/png.h"
 #include "formats/vector/vector_test_support.h"
 #include "util/error.h"

@@ -17,7 +17,7 @@
 #include <deque>
 
 #include "support/eventually.h"
-#include "formats/picture/picture.h"
+#include "picture/picture.h"
 #include "formats/transform/resample.h"
 #include "support/temp_dir.h"
 #include "support/widget_input.h"

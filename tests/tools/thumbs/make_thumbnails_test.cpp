@@ -12,7 +12,7 @@
 #include "formats/bmp.h"
 #include "formats/gif.h"
 #include "formats/jpeg.h"
-#include "formats/picture/picture_format_registry.h"
+#include "picture/picture_format_registry.h"
 #include "formats/png_writer.h"
 #include "pnm_image.h"
 #include "support/temp_dir.h"

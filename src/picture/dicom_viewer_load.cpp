@@ -1,0 +1,17 @@
+// Vistrel - picture viewer and organiser.
+#include "picture/dicom_viewer_load.h"
+
+#include "formats/dicom/dicom_reader.h"
+#include "picture/raster_graphic.h"
+
+namespace vistrel {
+
+LoadedImage LoadDicomForViewer(const std::string& path) {
+  DicomImage dicom = ReadDicomFile(path);
+  LoadedImage image;
+  image.graphic = std::make_unique<RasterGraphic>(GraphicKind::Bitmap, std::move(dicom.bitmap));
+  image.listing = std::move(dicom.listing);
+  return image;
+}
+
+}  // namespace vistrel

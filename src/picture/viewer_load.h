@@ -1,0 +1,49 @@
+// Vistrel - picture viewer and organiser.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "picture/graphic.h"
+
+namespace vistrel {
+
+// How the viewer reads a file, chosen by its lower-cased extension compared whole.
+enum class LoadRoute { Pcx, Icon, Camera411, Pgm, Matrix, Dicom, Library, Comic, Tiff, Registry };
+
+LoadRoute RouteForFile(const std::string& path);
+
+// A message a reader wants shown to the user while the picture still loads (a partly read
+// TIFF, for example); the viewer shows it in a message box with this title. `read_failed` marks
+// the notices that say the picture itself could not be read (the viewer still shows what came,
+// the command line writes nothing and fails).
+struct LoadNotice {
+  std::string title;
+  std::string text;
+  bool read_failed = false;
+};
+
+struct LoadedImage {
+  std::unique_ptr<Graphic> graphic;
+  std::vector<std::string> listing;  // header lines to show after a DICOM read
+  std::vector<LoadNotice> notices;
+};
+
+// What a load may do besides reading: the matrix route saves a copy of the picture it builds
+// as a Windows bitmap at `matrix_copy_path` (nothing when empty).
+struct ViewerLoadOptions {
+  std::string matrix_copy_path;
+};
+
+// Reads a file the way the viewer does for every route except the containers (Library, Comic),
+// which the caller handles. Throws Error on failure.
+LoadedImage LoadImageForViewer(const std::string& path, const ViewerLoadOptions& options = {});
+
+// The same reading, with no side effects (default options), bound now to its reader (for the
+// registry route, to a snapshot of the registry), so that it can run later on another thread
+// while the registry may grow.
+std::function<LoadedImage()> BindViewerLoad(const std::string& path);
+
+}  // namespace vistrel
