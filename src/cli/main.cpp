@@ -24,7 +24,9 @@ const Command kCommands[] = {
     {"info", "info FILE [--entry N]     print type, kind and size of a picture; of an image library or comic\n"
              "                            archive its kind and number of entries, or entry N's name, kind and size",
      vistrel::cli::RunInfo, vistrel::cli::InfoNeedsGui},
-    {"convert", "convert IN OUT [--entry N] load IN as the viewer does and save it as OUT", vistrel::cli::RunConvert},
+    {"convert", "convert IN OUT [--entry N] load IN as the viewer does and save it as OUT\n"
+                "                            (--frame N: frame N, 0-based, of a multi-frame DICOM file)",
+     vistrel::cli::RunConvert},
     {"dicom", "dicom FILE                print the header listing of a DICOM file", vistrel::cli::RunDicom},
     {"transform", "transform IN OUT (--flip-h|--flip-v|--rotate 90|180|270|--invert)", vistrel::cli::RunTransform},
     {"resize", "resize IN OUT WIDTH HEIGHT [--filter NAME]", vistrel::cli::RunResize},

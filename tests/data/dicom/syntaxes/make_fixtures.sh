@@ -1,0 +1,62 @@
+#!/bin/sh
+# Regenerates the transfer-syntax and pixel-meaning fixtures with dcmtk 3.6.7 and GDCM 3.0.21 (run by
+# hand from this folder, never at test time). The pixel data are self-made by src/make_raw.py.
+set -e
+python3 src/make_raw.py
+for f in ct_signed mono12 mono1 grey8 multiframe rgb_planar0 rgb_planar1 palette; do
+  dump2dcm +te src/$f.dump $f.dcm
+done
+
+# One file per transfer syntax, mostly from the signed CT-like file.
+dcmconv +ti ct_signed.dcm ct_implicit.dcm
+dcmconv +tb ct_signed.dcm ct_big_endian.dcm
+dcmconv +td ct_signed.dcm ct_deflated.dcm
+dcmcrle ct_signed.dcm ct_rle.dcm
+dcmcjpeg +el +sv 3 ct_signed.dcm ct_jpeg_lossless_sv3.dcm
+dcmcjpeg +e1 ct_signed.dcm ct_jpeg_lossless_sv1.dcm
+dcmcjpeg +e1 +fs 1 ct_signed.dcm ct_jpeg_lossless_fragments.dcm
+dcmcjpls +el ct_signed.dcm ct_jpegls_lossless.dcm
+dcmcjpls +en mono12.dcm mono12_jpegls_near.dcm
+gdcmconv --j2k ct_signed.dcm ct_j2k_lossless.dcm
+dcmcjpeg +ee mono12.dcm mono12_jpeg_extended.dcm
+gdcmconv --j2k --lossy -q 40 mono12.dcm mono12_j2k_lossy.dcm
+dcmcjpeg +eb grey8.dcm grey8_jpeg_baseline.dcm
+# Colour: RLE, baseline JPEG (YBR_FULL_422), the same decompressed without colour conversion
+# (YBR_FULL, uncompressed), JPEG-LS and JPEG 2000.
+dcmcrle rgb_planar0.dcm rgb_rle.dcm
+dcmcjpeg +eb rgb_planar0.dcm rgb_jpeg_baseline_ybr422.dcm
+dcmdjpeg +cn rgb_jpeg_baseline_ybr422.dcm ybr_full.dcm
+dcmcjpls +el rgb_planar0.dcm rgb_jpegls.dcm
+gdcmconv --j2k rgb_planar0.dcm rgb_j2k.dcm
+# Multi-frame: native and JPEG-LS (one fragment per frame).
+dcmcjpls +el multiframe.dcm multiframe_jpegls.dcm
+
+# The judges' pictures (expected/): dcm2pnm with the file's first window (+Wi 1) where it has one,
+# the min-max window (+Wm) for grey files without one, plain dcm2pnm for colour. Compressed files
+# are first decompressed by dcmtk (dcmdrle, dcmdjpeg, dcmdjpls) or, for JPEG 2000, which dcmtk
+# does not read, by gdcmconv --raw.
+mkdir -p expected
+rm -rf /tmp/vistrel_raw && mkdir /tmp/vistrel_raw
+judge() {  # judge FILE OUT DCM2PNM-OPTIONS...
+  f=$1; out=$2; shift 2
+  case $f in
+    *j2k*) gdcmconv --raw $f.dcm /tmp/vistrel_raw/$f.dcm ;;
+    *rle*) dcmdrle $f.dcm /tmp/vistrel_raw/$f.dcm ;;
+    *jpegls*) dcmdjpls $f.dcm /tmp/vistrel_raw/$f.dcm ;;
+    *jpeg*) dcmdjpeg $f.dcm /tmp/vistrel_raw/$f.dcm ;;
+    *) cp $f.dcm /tmp/vistrel_raw/$f.dcm ;;
+  esac
+  dcm2pnm "$@" /tmp/vistrel_raw/$f.dcm $out
+}
+for f in ct_signed ct_implicit ct_big_endian ct_deflated ct_rle ct_jpeg_lossless_sv3 ct_jpeg_lossless_sv1 \
+         ct_jpeg_lossless_fragments ct_jpegls_lossless ct_j2k_lossless; do
+  judge $f expected/$f.pgm +Wi 1
+done
+for f in mono12 mono1 grey8 mono12_jpeg_extended mono12_jpegls_near mono12_j2k_lossy grey8_jpeg_baseline; do
+  judge $f expected/$f.pgm +Wm
+done
+for f in rgb_planar0 rgb_planar1 palette rgb_rle rgb_jpeg_baseline_ybr422 ybr_full rgb_jpegls rgb_j2k; do
+  judge $f expected/$f.ppm
+done
+# Every frame: expected/multiframe.0.pgm to .3.pgm.
+judge multiframe expected/multiframe +Fa +Wm
