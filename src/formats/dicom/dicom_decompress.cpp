@@ -5,6 +5,10 @@
 #include <gdcmImageReader.h>
 #include <gdcmTrace.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <istream>
 #include <mutex>
 #include <streambuf>
@@ -42,8 +46,38 @@ class MemoryBuffer : public std::streambuf {
   }
 };
 
-// GDCM writes its warnings to standard error unless told not to; the reader reports through
-// its errors instead.
+// libjpeg inside GDCM prints its messages on the standard error stream itself (fprintf), whatever
+// GDCM's trace settings; the reader reports through its errors instead. While any decode runs,
+// file descriptor 2 points to /dev/null (other threads' messages in that moment are lost too).
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (users_++ != 0) return;
+    std::fflush(stderr);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    saved_ = null >= 0 ? ::fcntl(2, F_DUPFD_CLOEXEC, 3) : -1;
+    if (saved_ >= 0) ::dup2(null, 2);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStandardError() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (--users_ != 0 || saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  static inline std::mutex mutex_;
+  static inline int users_ = 0;
+  static inline int saved_ = -1;
+};
+
+// GDCM writes its warnings to standard error unless told not to.
 void QuietGdcm() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -57,7 +91,9 @@ void QuietGdcm() {
 
 DicomDecoded DecompressDicomPixels(std::span<const std::uint8_t> file, const DicomDecodeRequest& request) {
   QuietGdcm();
-  const std::uint64_t frame_bytes = static_cast<std::uint64_t>(CheckedPixelBufferSize(request.width, request.height, 8)) *
+  CheckedPixelBufferSize(request.width, request.height, 8);  // refuses absurd sizes
+  const std::uint64_t frame_bytes = std::uint64_t{static_cast<std::uint32_t>(request.width)} *
+                                    static_cast<std::uint32_t>(request.height) *
                                     static_cast<std::uint64_t>(request.samples_per_pixel) *
                                     static_cast<std::uint64_t>(request.bytes_per_sample);
   const std::uint64_t frames = static_cast<std::uint64_t>(request.frames);
@@ -65,6 +101,7 @@ DicomDecoded DecompressDicomPixels(std::span<const std::uint8_t> file, const Dic
     throw Error(ErrorCode::TooLarge, "The decoded pixel data would be too large");
   const std::uint64_t total = frame_bytes * frames;
 
+  const QuietStandardError quiet;
   MemoryBuffer buffer(file);
   std::istream in(&buffer);
   gdcm::ImageReader reader;

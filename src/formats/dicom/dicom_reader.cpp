@@ -131,7 +131,11 @@ class ElementWalker {
       out_.samples_offset = pos_;
       out_.samples_size = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, remaining()));
     }
-    out_.listing.push_back(dicom_msg::kTransferSyntaxLine + out_.transfer_syntax.name);
+    // The forms beyond implicit and explicit VR little endian name themselves after the elements;
+    // listings of those two stay as they always were.
+    const DicomEncoding encoding = out_.transfer_syntax.encoding;
+    if (encoding != DicomEncoding::ImplicitLittle && encoding != DicomEncoding::ExplicitLittle)
+      out_.listing.push_back(dicom_msg::kTransferSyntaxLine + out_.transfer_syntax.name);
     out_.buffer = std::move(file_);
     return std::move(out_);
   }
@@ -237,6 +241,7 @@ class ElementWalker {
       length = readExplicitLength(offset);
       big_endian_ = big;
     } else if (explicit_vr_ && group != kItemGroup) {
+      if (pixel_data && remaining() >= 2) out_.pixel_words = at()[0] == 'O' && at()[1] == 'W';
       length = readExplicitLength(offset);
     } else {
       need(4, offset);
@@ -453,19 +458,23 @@ Bitmap RenderFrame(DicomElements& elements, int frames, int frame) {
     samples = std::span<const std::uint8_t>(owned).subspan(static_cast<std::size_t>(frame) * frame_bytes, frame_bytes);
   } else {
     const std::uint64_t frame_bytes = DicomNativeFrameBytes(attributes, width, height, bytes);
-    const std::span<const std::uint8_t> all = elements.samples();
+    std::span<const std::uint8_t> all = elements.samples();
     if (frames > 1 && all.size() / static_cast<std::uint64_t>(frames) < frame_bytes)
       throw Error(ErrorCode::Truncated, dicom_msg::kFewerFrames);
+    // Big-endian words: 16-bit samples, and 8-bit ones written as OW, come with their bytes
+    // swapped; the whole value is turned round (an odd-sized one has its pad byte after it).
+    if (elements.big_endian && (bytes == 2 || elements.pixel_words)) {
+      const std::size_t end = std::min(elements.buffer.size(), elements.samples_offset + all.size() + all.size() % 2);
+      const std::span<const std::uint8_t> words(elements.buffer.data() + elements.samples_offset, end - elements.samples_offset);
+      owned.resize(words.size());
+      for (std::size_t i = 0; i + 1 < words.size(); i += 2) {
+        owned[i] = words[i + 1];
+        owned[i + 1] = words[i];
+      }
+      all = std::span<const std::uint8_t>(owned).first(all.size());
+    }
     const std::size_t start = static_cast<std::size_t>(std::min<std::uint64_t>(frame_bytes * static_cast<std::uint64_t>(frame), all.size()));
     samples = all.subspan(start, static_cast<std::size_t>(std::min<std::uint64_t>(frame_bytes, all.size() - start)));
-    if (elements.big_endian && bytes == 2) {
-      owned.resize(samples.size() & ~std::size_t{1});
-      for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
-        owned[i] = samples[i + 1];
-        owned[i + 1] = samples[i];
-      }
-      samples = owned;
-    }
   }
   return RenderDicomFrame(attributes, width, height, bytes, samples, elements.listing);
 }

@@ -65,6 +65,7 @@ struct DicomElements {
   std::vector<std::string> listing;
   DicomTransferSyntax transfer_syntax;
   bool big_endian = false;  // native samples are stored big endian
+  bool pixel_words = false;  // the pixel data's value representation is OW (big endian: bytes swap in pairs)
   DicomPixelAttributes attributes;
   // Compressed pixel data: where each fragment's bytes lie in `buffer` (offset, size).
   bool encapsulated = false;
@@ -80,8 +81,8 @@ struct DicomImage {
 // Step 1: finds the first element, lists every element up to the pixel data and collects the
 // samples (or, for compressed pixel data, the fragments). The transfer syntax of the meta group
 // decides the form of the data set; every form gives the same listing lines, followed by one line
-// naming the transfer syntax. Sequences and items of undefined length are listed element by
-// element. Throws DicomReadError for a file that is not DICOM, a transfer syntax that is not read
+// naming the transfer syntax unless it is implicit or explicit VR little endian. Sequences and
+// items of undefined length are listed element by element. Throws DicomReadError for a file that is not DICOM, a transfer syntax that is not read
 // (named in the message), an unsupported bits-allocated value, a value length that is unreadable
 // or runs past the end of the data, and fragments that run past it.
 DicomElements ParseDicomElements(std::vector<std::uint8_t> file);

@@ -60,3 +60,13 @@ for f in rgb_planar0 rgb_planar1 palette rgb_rle rgb_jpeg_baseline_ybr422 ybr_fu
 done
 # Every frame: expected/multiframe.0.pgm to .3.pgm.
 judge multiframe expected/multiframe +Fa +Wm
+
+# Damaged files (must_fail/): cut inside a fragment, a fragment length past the end, fragments
+# without their JPEG data, and frame counts larger than the data (native and compressed).
+head -c 3000 ct_jpeg_lossless_fragments.dcm > must_fail/fragment_cut.dcm
+python3 src/damage.py ct_jpeg_lossless_sv1.dcm must_fail/fragment_length.dcm long-fragment
+python3 src/damage.py ct_jpeg_lossless_sv1.dcm must_fail/fragment_zeroed.dcm zero-fragment
+cp multiframe.dcm must_fail/frames_native.dcm
+dcmodify -nb -m "(0028,0008)=9" must_fail/frames_native.dcm
+cp multiframe_jpegls.dcm must_fail/frames_compressed.dcm
+dcmodify -nb -m "(0028,0008)=9" must_fail/frames_compressed.dcm
