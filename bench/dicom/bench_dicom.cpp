@@ -101,6 +101,24 @@ void BM_ReadDicom4096x4096x16(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadDicom4096x4096x16)->Unit(benchmark::kMillisecond);
 
+// A compressed file made by compare_compressed.sh (named by an environment variable): the whole
+// read, GDCM's decode included, as the viewer does it.
+void ReadCompressed(benchmark::State& state, const char* variable) {
+  const char* path = std::getenv(variable);
+  if (!path) {
+    state.SkipWithError((std::string(variable) + " names no file").c_str());
+    return;
+  }
+  for (auto _ : state) {
+    vistrel::DicomImage image = vistrel::ReadDicomFile(path);
+    benchmark::DoNotOptimize(image.bitmap.data());
+  }
+}
+void BM_ReadJpegLossless512(benchmark::State& state) { ReadCompressed(state, "VISTREL_BENCH_DICOM_JPEG_LOSSLESS"); }
+void BM_ReadJpeg2000Lossless512(benchmark::State& state) { ReadCompressed(state, "VISTREL_BENCH_DICOM_J2K"); }
+BENCHMARK(BM_ReadJpegLossless512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadJpeg2000Lossless512)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
