@@ -437,6 +437,19 @@ int FrameCount(const DicomElements& elements) {
   return static_cast<int>(*frames);
 }
 
+// GDCM stops the whole program (assertions) on some header values it cannot represent; those are
+// refused here, before it sees the file.
+void CheckDecodableHeader(const DicomPixelAttributes& a, int bytes_per_sample) {
+  const int allocated = bytes_per_sample * 8;
+  if (a.samples_per_pixel != 1 && a.samples_per_pixel != 3)
+    throw Error(ErrorCode::Unsupported, dicom_msg::kSamplesPerPixel + std::to_string(a.samples_per_pixel));
+  const bool bits_ok = (a.bits_allocated == 0 || a.bits_allocated == allocated) && a.bits_stored <= allocated &&
+                       a.high_bit < allocated && (a.high_bit < 0 || a.bits_stored == 0 || a.high_bit >= a.bits_stored - 1);
+  const bool flags_ok = (a.pixel_representation == 0 || a.pixel_representation == 1) &&
+                        (a.planar_configuration == 0 || a.planar_configuration == 1);
+  if (!bits_ok || !flags_ok) throw Error(ErrorCode::Corrupt, dicom_msg::kPixelHeader);
+}
+
 // The picture of one frame for every file the plain grey rule does not fit.
 Bitmap RenderFrame(DicomElements& elements, int frames, int frame) {
   DicomPixelAttributes attributes = elements.attributes;
@@ -449,6 +462,7 @@ Bitmap RenderFrame(DicomElements& elements, int frames, int frame) {
     // Every frame starts a fragment of its own.
     if (elements.fragments.size() < static_cast<std::size_t>(frames))
       throw Error(ErrorCode::Truncated, dicom_msg::kFewerFrames);
+    CheckDecodableHeader(attributes, bytes);
     DicomDecoded decoded = DecompressDicomPixels(
         elements.buffer, {width, height, std::max(1, attributes.samples_per_pixel), bytes, frames});
     attributes.photometric = decoded.photometric;

@@ -221,7 +221,10 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"fragment_length.dcm", ErrorCode::Truncated, std::string(dicom_msg::kFragmentPastEnd) + "02BE"},
         DamageCase{"fragment_zeroed.dcm", ErrorCode::Codec, dicom_msg::kDecodeFailed},
         DamageCase{"frames_native.dcm", ErrorCode::Truncated, dicom_msg::kFewerFrames},
-        DamageCase{"frames_compressed.dcm", ErrorCode::Truncated, dicom_msg::kFewerFrames}),
+        DamageCase{"frames_compressed.dcm", ErrorCode::Truncated, dicom_msg::kFewerFrames},
+        // Values the decoder library would stop the program on.
+        DamageCase{"samples_per_pixel_2.dcm", ErrorCode::Unsupported, "Unsupported samples per pixel: 2"},
+        DamageCase{"high_bit_20.dcm", ErrorCode::Corrupt, dicom_msg::kPixelHeader}),
     [](const ::testing::TestParamInfo<DamageCase>& p) {
       const std::string name = p.param.file;
       return name.substr(0, name.find('.'));

@@ -70,3 +70,8 @@ cp multiframe.dcm must_fail/frames_native.dcm
 dcmodify -nb -m "(0028,0008)=9" must_fail/frames_native.dcm
 cp multiframe_jpegls.dcm must_fail/frames_compressed.dcm
 dcmodify -nb -m "(0028,0008)=9" must_fail/frames_compressed.dcm
+# Header values GDCM cannot represent (it would stop the program): refused before it reads the file.
+cp ct_jpeg_lossless_sv1.dcm must_fail/samples_per_pixel_2.dcm
+dcmodify -nb -m "(0028,0002)=2" must_fail/samples_per_pixel_2.dcm
+cp ct_jpeg_lossless_sv1.dcm must_fail/high_bit_20.dcm
+dcmodify -nb -m "(0028,0102)=20" must_fail/high_bit_20.dcm
