@@ -6,11 +6,15 @@
 #include <gdcmTrace.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <istream>
 #include <mutex>
+#include <new>
 #include <streambuf>
 
 #include "formats/bitmap.h"
@@ -46,37 +50,6 @@ class MemoryBuffer : public std::streambuf {
   }
 };
 
-// libjpeg inside GDCM prints its messages on the standard error stream itself (fprintf), whatever
-// GDCM's trace settings; the reader reports through its errors instead. While any decode runs,
-// file descriptor 2 points to /dev/null (other threads' messages in that moment are lost too).
-class QuietStandardError {
- public:
-  QuietStandardError() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (users_++ != 0) return;
-    std::fflush(stderr);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    saved_ = null >= 0 ? ::fcntl(2, F_DUPFD_CLOEXEC, 3) : -1;
-    if (saved_ >= 0) ::dup2(null, 2);
-    if (null >= 0) ::close(null);
-  }
-  ~QuietStandardError() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    if (--users_ != 0 || saved_ < 0) return;
-    std::fflush(stderr);
-    ::dup2(saved_, 2);
-    ::close(saved_);
-    saved_ = -1;
-  }
-  QuietStandardError(const QuietStandardError&) = delete;
-  QuietStandardError& operator=(const QuietStandardError&) = delete;
-
- private:
-  static inline std::mutex mutex_;
-  static inline int users_ = 0;
-  static inline int saved_ = -1;
-};
-
 // GDCM writes its warnings to standard error unless told not to.
 void QuietGdcm() {
   static std::once_flag once;
@@ -86,6 +59,53 @@ void QuietGdcm() {
     gdcm::Trace::SetError(false);
   });
 }
+
+// What the decoding process hands back, at the start of the memory it shares with us.
+struct DecodeReport {
+  enum Outcome : int { kUnread, kDecoded, kNotReadable, kOtherPicture, kNotDecoded } outcome = kUnread;
+  int planar_configuration = 0;
+  char photometric[32] = {};
+};
+
+// Runs in the decoding process: GDCM reads the whole file and decodes every frame into `out`.
+DecodeReport::Outcome DecodeWithGdcm(std::span<const std::uint8_t> file, const DicomDecodeRequest& request,
+                                     std::uint64_t total, std::uint8_t* out, DecodeReport& report) {
+  MemoryBuffer buffer(file);
+  std::istream in(&buffer);
+  gdcm::ImageReader reader;
+  reader.SetStream(in);
+  if (!reader.Read()) return DecodeReport::kNotReadable;
+  const gdcm::Image& image = reader.GetImage();
+  const unsigned int* dims = image.GetDimensions();
+  const unsigned int depth = image.GetNumberOfDimensions() > 2 ? dims[2] : 1;
+  const gdcm::PixelFormat& format = image.GetPixelFormat();
+  if (dims[0] != static_cast<unsigned>(request.width) || dims[1] != static_cast<unsigned>(request.height) ||
+      depth != static_cast<unsigned>(request.frames) || format.GetSamplesPerPixel() != request.samples_per_pixel ||
+      format.GetBitsAllocated() != request.bytes_per_sample * 8 || image.GetBufferLength() != total)
+    return DecodeReport::kOtherPicture;
+  if (!image.GetBuffer(reinterpret_cast<char*>(out))) return DecodeReport::kNotDecoded;
+  const char* photometric = image.GetPhotometricInterpretation().GetString();
+  std::snprintf(report.photometric, sizeof report.photometric, "%s", photometric ? photometric : "");
+  report.planar_configuration = static_cast<int>(image.GetPlanarConfiguration());
+  return DecodeReport::kDecoded;
+}
+
+// Anonymous memory shared with the decoding process, unmapped on every way out.
+class SharedMemory {
+ public:
+  explicit SharedMemory(std::size_t bytes) : bytes_(bytes) {
+    data_ = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (data_ == MAP_FAILED) throw Error(ErrorCode::TooLarge, "No memory for the decoded pixel data");
+  }
+  ~SharedMemory() { ::munmap(data_, bytes_); }
+  SharedMemory(const SharedMemory&) = delete;
+  SharedMemory& operator=(const SharedMemory&) = delete;
+  void* data() const { return data_; }
+
+ private:
+  std::size_t bytes_;
+  void* data_;
+};
 
 }  // namespace
 
@@ -101,29 +121,41 @@ DicomDecoded DecompressDicomPixels(std::span<const std::uint8_t> file, const Dic
     throw Error(ErrorCode::TooLarge, "The decoded pixel data would be too large");
   const std::uint64_t total = frame_bytes * frames;
 
-  const QuietStandardError quiet;
-  MemoryBuffer buffer(file);
-  std::istream in(&buffer);
-  gdcm::ImageReader reader;
-  reader.SetStream(in);
-  if (!reader.Read()) throw Error(ErrorCode::Codec, dicom_msg::kDecodeFailed);
-  const gdcm::Image& image = reader.GetImage();
-  const unsigned int* dims = image.GetDimensions();
-  const unsigned int depth = image.GetNumberOfDimensions() > 2 ? dims[2] : 1;
-  const gdcm::PixelFormat& format = image.GetPixelFormat();
-  if (dims[0] != static_cast<unsigned>(request.width) || dims[1] != static_cast<unsigned>(request.height) ||
-      depth != frames || format.GetSamplesPerPixel() != request.samples_per_pixel ||
-      format.GetBitsAllocated() != request.bytes_per_sample * 8 || image.GetBufferLength() != total)
-    throw Error(ErrorCode::Corrupt, dicom_msg::kDecodedSize);
+  // Debian's GDCM keeps its assertions, and a damaged file can meet one in its parser or its
+  // decoders; the decode therefore runs in a process of its own, so that an abort there is one
+  // failed read here. The process writes into memory shared with us and leaves with _exit.
+  // libjpeg's own messages, printed whatever GDCM's trace settings, go to /dev/null with it.
+  const SharedMemory shared(sizeof(DecodeReport) + static_cast<std::size_t>(total));
+  auto* report = new (shared.data()) DecodeReport;
+  std::uint8_t* samples = static_cast<std::uint8_t*>(shared.data()) + sizeof(DecodeReport);
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child < 0) throw Error(ErrorCode::Codec, dicom_msg::kDecodeFailed);
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) ::dup2(null, 2);
+    try {
+      report->outcome = DecodeWithGdcm(file, request, total, samples, *report);
+    } catch (...) {
+      report->outcome = DecodeReport::kNotDecoded;
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) throw Error(ErrorCode::Codec, dicom_msg::kDecodeFailed);
+  }
+  const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (finished && report->outcome == DecodeReport::kOtherPicture) throw Error(ErrorCode::Corrupt, dicom_msg::kDecodedSize);
+  if (!finished || report->outcome != DecodeReport::kDecoded) throw Error(ErrorCode::Codec, dicom_msg::kDecodeFailed);
 
   DicomDecoded decoded;
-  decoded.samples.resize(static_cast<std::size_t>(total));
-  if (!image.GetBuffer(reinterpret_cast<char*>(decoded.samples.data())))
-    throw Error(ErrorCode::Codec, dicom_msg::kDecodeFailed);
-  decoded.photometric = image.GetPhotometricInterpretation().GetString() ? image.GetPhotometricInterpretation().GetString() : "";
+  decoded.samples.assign(samples, samples + total);
+  report->photometric[sizeof report->photometric - 1] = '\0';
+  decoded.photometric = report->photometric;
   while (!decoded.photometric.empty() && decoded.photometric.back() == ' ') decoded.photometric.pop_back();
   if (decoded.photometric == "YBR_FULL_422") decoded.photometric = "YBR_FULL";
-  decoded.planar_configuration = static_cast<int>(image.GetPlanarConfiguration());
+  decoded.planar_configuration = report->planar_configuration;
   return decoded;
 }
 
