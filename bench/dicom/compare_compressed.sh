@@ -2,7 +2,8 @@
 # Times the reading of one 512 x 512 16-bit frame, JPEG lossless and JPEG 2000 lossless, against
 # the tools that decompress the same files in the same run:
 #   bench_dicom (BM_ReadJpegLossless512, BM_ReadJpeg2000Lossless512): ReadDicomFile, the whole
-#       read with GDCM's decode, the pixel meaning and the bitmap; CPU time per read
+#       read with GDCM's decode (in a process of its own), the pixel meaning and the bitmap; the
+#       cpu_ms counter is the CPU time per read of both processes
 #   dcmdjpeg IN OUT, gdcmconv --raw IN OUT: a process that reads, decodes and writes the file;
 #       best CPU time (user + system) of RUNS runs, start-up included
 #   vistrel-cli dicom FILE: our whole process the same way (start-up, listing, decode, bitmap)
@@ -47,15 +48,16 @@ ls -l "$WORK"/jpeg_lossless.dcm "$WORK"/j2k.dcm | awk '{print $5, $9}'
 
 VISTREL_BENCH_DICOM_JPEG_LOSSLESS="$WORK/jpeg_lossless.dcm" VISTREL_BENCH_DICOM_J2K="$WORK/j2k.dcm" \
   "$build/bench/dicom/bench_dicom" --benchmark_filter='512' --benchmark_repetitions="$RUNS" \
-  --benchmark_report_aggregates_only=true 2>/dev/null | grep -E 'Benchmark|_min|_mean|_median'
+  --benchmark_report_aggregates_only=true 2>/dev/null | grep -E 'Benchmark|_mean|_median'
 
 # GNU time counts in hundredths of a second, so each timed run is 10 processes one after another.
 ten() { for _ in 1 2 3 4 5 6 7 8 9 10; do "$@" > /dev/null 2>&1; done; }
 export -f ten
 timed() {  # timed LABEL CMD...: CPU and wall time of one process, best of RUNS runs of ten
-  local wall cpu
+  local label=$1 wall cpu
+  shift
   read -r wall cpu < <(best_of_runs bash -c 'ten "$@"' _ "$@")
-  awk -v l="$1" -v w="$wall" -v c="$cpu" 'BEGIN { printf "%-36s wall %.1f ms, cpu %.1f ms per process\n", l, w * 100, c * 100 }'
+  awk -v l="$label" -v w="$wall" -v c="$cpu" 'BEGIN { printf "%-36s wall %.1f ms, cpu %.1f ms per process\n", l, w * 100, c * 100 }'
 }
 timed "dcmdjpeg (JPEG lossless)" dcmdjpeg "$WORK/jpeg_lossless.dcm" "$WORK/out1.dcm"
 timed "gdcmconv --raw (JPEG lossless)" gdcmconv --raw "$WORK/jpeg_lossless.dcm" "$WORK/out2.dcm"

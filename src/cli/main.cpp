@@ -27,7 +27,8 @@ const Command kCommands[] = {
     {"convert", "convert IN OUT [--entry N] load IN as the viewer does and save it as OUT\n"
                 "                            (--frame N: frame N, 0-based, of a multi-frame DICOM file)",
      vistrel::cli::RunConvert},
-    {"dicom", "dicom FILE                print the header listing of a DICOM file", vistrel::cli::RunDicom},
+    {"dicom", "dicom FILE                print the header listing of a DICOM file", vistrel::cli::RunDicom,
+     [](const vistrel::cli::Args&) { return false; }},  // reads only: no drawing, no GUI application
     {"transform", "transform IN OUT (--flip-h|--flip-v|--rotate 90|180|270|--invert)", vistrel::cli::RunTransform},
     {"resize", "resize IN OUT WIDTH HEIGHT [--filter NAME]", vistrel::cli::RunResize},
     {"ilib", "ilib (create|list|extract|add|update|delete) ...  work on image libraries\n"

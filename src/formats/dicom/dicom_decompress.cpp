@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -90,6 +91,37 @@ DecodeReport::Outcome DecodeWithGdcm(std::span<const std::uint8_t> file, const D
   return DecodeReport::kDecoded;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VISTREL_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define VISTREL_SANITIZED 1
+#endif
+#endif
+
+// In the decoding process: the decoders size their memory by the codestream's own headers, which
+// a damaged file can make huge in a few bytes (OpenJPEG takes over a gigabyte for some 64 x 64
+// frames). The address space may grow by 16 times the decoded size and 256 MB, no more; beyond
+// that the allocation fails and so does the decode. Sanitizer builds reserve terabytes of address
+// space up front and go without the limit.
+void LimitDecoderMemory(std::uint64_t total) {
+#ifndef VISTREL_SANITIZED
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  unsigned long long pages = 0;
+  const bool known = statm && std::fscanf(statm, "%llu", &pages) == 1;
+  if (statm) std::fclose(statm);
+  if (!known) return;
+  const std::uint64_t now = pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0) return;
+  const std::uint64_t wanted = now + 16 * total + (std::uint64_t{256} << 20);
+  if (limit.rlim_max == RLIM_INFINITY || wanted < limit.rlim_max) limit.rlim_cur = static_cast<rlim_t>(wanted);
+  ::setrlimit(RLIMIT_AS, &limit);
+#else
+  (void)total;
+#endif
+}
+
 // Anonymous memory shared with the decoding process, unmapped on every way out.
 class SharedMemory {
  public:
@@ -134,6 +166,7 @@ DicomDecoded DecompressDicomPixels(std::span<const std::uint8_t> file, const Dic
   if (child == 0) {
     const int null = ::open("/dev/null", O_WRONLY);
     if (null >= 0) ::dup2(null, 2);
+    LimitDecoderMemory(total);
     try {
       report->outcome = DecodeWithGdcm(file, request, total, samples, *report);
     } catch (...) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "formats/dicom/dicom_attributes.h"
+#include "formats/dicom/dicom_codestream.h"
 #include "formats/dicom/dicom_decompress.h"
 #include "formats/dicom/dicom_dictionary.h"
 #include "formats/dicom/dicom_inflate.h"
@@ -463,6 +464,10 @@ Bitmap RenderFrame(DicomElements& elements, int frames, int frame) {
     if (elements.fragments.size() < static_cast<std::size_t>(frames))
       throw Error(ErrorCode::Truncated, dicom_msg::kFewerFrames);
     CheckDecodableHeader(attributes, bytes);
+    const DicomFrameShape shape{width, height, attributes.samples_per_pixel};
+    for (const auto& [offset, size] : elements.fragments)
+      if (!CompressedFrameMatches(std::span<const std::uint8_t>(elements.buffer.data() + offset, size), shape))
+        throw Error(ErrorCode::Corrupt, dicom_msg::kFrameHeader);
     DicomDecoded decoded = DecompressDicomPixels(
         elements.buffer, {width, height, std::max(1, attributes.samples_per_pixel), bytes, frames});
     attributes.photometric = decoded.photometric;

@@ -35,6 +35,7 @@ inline constexpr const char* kDecodedSize = "The decoded pixel data do not have 
 inline constexpr const char* kSamplesPerPixel = "Unsupported samples per pixel: ";
 inline constexpr const char* kPhotometric = "Unsupported photometric interpretation: ";
 inline constexpr const char* kPixelHeader = "The pixel description (bits stored, high bit, pixel representation or planar configuration) is not valid";
+inline constexpr const char* kFrameHeader = "A compressed frame declares another picture size than the header";
 inline constexpr const char* kPalette = "The palette lookup tables are missing or damaged";
 }  // namespace dicom_msg
 

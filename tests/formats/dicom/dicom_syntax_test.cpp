@@ -224,7 +224,10 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"frames_compressed.dcm", ErrorCode::Truncated, dicom_msg::kFewerFrames},
         // Values the decoder library would stop the program on.
         DamageCase{"samples_per_pixel_2.dcm", ErrorCode::Unsupported, "Unsupported samples per pixel: 2"},
-        DamageCase{"high_bit_20.dcm", ErrorCode::Corrupt, dicom_msg::kPixelHeader}),
+        DamageCase{"high_bit_20.dcm", ErrorCode::Corrupt, dicom_msg::kPixelHeader},
+        // Codestreams that would make the decoders take far more memory than the picture needs.
+        DamageCase{"jpeg_frame_size.dcm", ErrorCode::Corrupt, dicom_msg::kFrameHeader},
+        DamageCase{"j2k_decoder_memory.dcm", ErrorCode::Codec, dicom_msg::kDecodeFailed}),
     [](const ::testing::TestParamInfo<DamageCase>& p) {
       const std::string name = p.param.file;
       return name.substr(0, name.find('.'));

@@ -75,3 +75,7 @@ cp ct_jpeg_lossless_sv1.dcm must_fail/samples_per_pixel_2.dcm
 dcmodify -nb -m "(0028,0002)=2" must_fail/samples_per_pixel_2.dcm
 cp ct_jpeg_lossless_sv1.dcm must_fail/high_bit_20.dcm
 dcmodify -nb -m "(0028,0102)=20" must_fail/high_bit_20.dcm
+# A JPEG frame whose start-of-frame declares 30000 rows (the DICOM header says 64).
+python3 -c "d=bytearray(open('ct_jpeg_lossless_sv1.dcm','rb').read()); i=d.find(b'\xff\xc3'); d[i+5:i+7]=(30000).to_bytes(2,'big'); open('must_fail/jpeg_frame_size.dcm','wb').write(d)"
+# must_fail/j2k_decoder_memory.dcm is not made here: fuzz_dicom made it from ct_j2k_lossless.dcm (its
+# codestream keeps the right size but makes OpenJPEG take over a gigabyte).
