@@ -2,6 +2,7 @@
 // Reading a 4096 x 4096 16-bit DICOM file (implicit VR, with preamble and meta group) from disk.
 // The file is written once to the temporary folder; compare.sh times dcmdump on the same file.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -100,6 +101,41 @@ void BM_ReadDicom4096x4096x16(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * std::int64_t{kSide} * kSide * 2);
 }
 BENCHMARK(BM_ReadDicom4096x4096x16)->Unit(benchmark::kMillisecond);
+
+// User and system time of this process and of its children that have been waited for.
+double ProcessCpuSeconds() {
+  double seconds = 0;
+  for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage usage{};
+    getrusage(who, &usage);
+    seconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  }
+  return seconds;
+}
+
+// A compressed file made by compare_compressed.sh (named by an environment variable): the whole
+// read, GDCM's decode included, as the viewer does it.
+void ReadCompressed(benchmark::State& state, const char* variable) {
+  const char* path = std::getenv(variable);
+  if (!path) {
+    state.SkipWithError((std::string(variable) + " names no file").c_str());
+    return;
+  }
+  // GDCM decodes in a process of its own, whose CPU time the CPU column leaves out: the counter
+  // cpu_ms counts both processes.
+  const double before = ProcessCpuSeconds();
+  for (auto _ : state) {
+    vistrel::DicomImage image = vistrel::ReadDicomFile(path);
+    benchmark::DoNotOptimize(image.bitmap.data());
+  }
+  state.counters["cpu_ms"] =
+      benchmark::Counter((ProcessCpuSeconds() - before) * 1000 / static_cast<double>(state.iterations()));
+}
+void BM_ReadJpegLossless512(benchmark::State& state) { ReadCompressed(state, "VISTREL_BENCH_DICOM_JPEG_LOSSLESS"); }
+void BM_ReadJpeg2000Lossless512(benchmark::State& state) { ReadCompressed(state, "VISTREL_BENCH_DICOM_J2K"); }
+BENCHMARK(BM_ReadJpegLossless512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadJpeg2000Lossless512)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

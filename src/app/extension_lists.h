@@ -9,10 +9,10 @@ namespace vistrel {
 
 // The extensions a folder scan, the open dialog and drops admit.
 inline const QString kKnownExtensions = QStringLiteral(
-    " .GIF .BMP .JPG .JPEG .WMF .EMF .ICO .PNG .PCX .DIB .JNG .MNG .TIF .TIFF .WBMP .411 .DXF .ILIB .VSMAX .DICOM");
+    " .GIF .BMP .JPG .JPEG .WMF .EMF .ICO .PNG .PCX .DIB .JNG .MNG .TIF .TIFF .WBMP .411 .DXF .ILIB .VSMAX .DICOM .DCM .DIC");
 // Extensions whose pictures cannot be saved back.
 inline const QString kNoSaveExtensions = QStringLiteral(
-    " .WMF .ICO .EMF .MNG .JNG .DXF .PGM .WMV .WMA .ASF .ASX .MP3 .WAV .AVI .MPG .MPEG .ILIB .VSMAX .DICOM");
+    " .WMF .ICO .EMF .MNG .JNG .DXF .PGM .WMV .WMA .ASF .ASX .MP3 .WAV .AVI .MPG .MPEG .ILIB .VSMAX .DICOM .DCM .DIC");
 // Extensions the list manager admits from drops.
 inline const QString kListDropExtensions =
     QStringLiteral(" .GIF .BMP .JPG .JPEG .WMF .EMF .ICO .PNG .PCX .DIB .JNG .MNG .TIF .TIFF .WBMP .411 .DXF");
@@ -29,7 +29,7 @@ bool ExtensionIsListed(const QString& path, const QString& list);
 // such as ".JP" pass too. A name without an extension never passes.
 bool ExtensionOccursIn(const QString& path, const QString& list);
 
-// "All Known File Formats|*.GIF;*.BMP;...;*.DICOM"
+// "All Known File Formats|*.GIF;*.BMP;...;*.DICOM;*.DCM;*.DIC"
 QString OpenDialogFilter();
 
 // Splits at a separator: an empty text leaves `parts` alone; otherwise parts are replaced,

@@ -84,7 +84,8 @@ class TfrmVistrel : public QWidget {
   // Loading and display.
   void LoadFile(const QString& name);
   // The reading part of LoadFile for everything but containers; throws on failure.
-  void LoadImage(const QString& name);
+  // Returns the number of frames of a multi-frame DICOM file (1 for every other picture).
+  int LoadImage(const QString& name);
   void FitToWindow();
   void ApplyZoom();
   void RefreshCommands();
@@ -132,8 +133,10 @@ class TfrmVistrel : public QWidget {
   void ImageCollectionTool1Click();
   void mnuSearchClick();
 
-  // Library mode: image libraries and comic archives.
+  // Library mode: image libraries, comic archives and the frames of multi-frame DICOM files.
   void EnterLibrary(const QString& name);
+  void EnterDicomFrames(const QString& name, int frames);
+  void ShowDicomFrame(int n);
   void ShowLibraryEntry(int n);
   void ShowComicPage(int n);
   void ShowContainerEntry(int n);
@@ -145,6 +148,7 @@ class TfrmVistrel : public QWidget {
   // Files dropped while a container is open; false when the drop is to go on as a list drop.
   bool LibraryAddDropped(const QStringList& names);
   bool comicMode() const;
+  bool framesMode() const;
   void LibrarySave();
   void LibraryDelete();
   void LibraryCopy(bool all);
@@ -262,10 +266,12 @@ class TfrmVistrel : public QWidget {
   void wireSetCommands();
   void ApplyKeyStream(bool encrypt);
   bool RunSetOperation(const std::function<bool()>& operation);
-  bool RefuseReadOnlyComic();
+  bool RefuseReadOnlyContainer();
   void setLibraryCloseVisible(bool visible);
   bool BeginEntryDisplay();
   void FinishEntryDisplay(int n, const std::string& entry_name, const std::function<std::vector<std::uint8_t>()>& bytes);
+  void SetEntryTitle(int n, const QString& entry);
+  void EndEntryDisplay();
   // After a command replaced the picture's pixels: restart animation, follow the new size.
   void PictureReplaced();
   void RestoreSettings();

@@ -76,8 +76,8 @@ void TfrmVistrel::LoadFile(const QString& name) {
     if (route == LoadRoute::Library || route == LoadRoute::Comic) {
       EnterLibrary(name);
       fit = false;
-    } else {
-      LoadImage(name);
+    } else if (const int frames = LoadImage(name); frames > 1) {
+      EnterDicomFrames(name, frames);  // its frames are stepped like the pages of a comic
     }
   } catch (const std::exception&) {
     SetTitle(error_title);
@@ -92,7 +92,7 @@ void TfrmVistrel::LoadFile(const QString& name) {
   PrefetchNeighbours();
 }
 
-void TfrmVistrel::LoadImage(const QString& name) {
+int TfrmVistrel::LoadImage(const QString& name) {
   PictureView* view = ui_.imgPreview;
   // A picture read ahead saves only the reading; the rest goes on as for a fresh read. A matrix
   // file is never read ahead: its load also keeps its picture as a bitmap named after the
@@ -112,6 +112,7 @@ void TfrmVistrel::LoadImage(const QString& name) {
     for (const std::string& line : loaded.listing) lines << QString::fromStdString(line);
     services_.prompter->showInformation(this, lines.join(QLatin1Char('\n')));
   }
+  return loaded.frames;
 }
 
 QSize TfrmVistrel::PictureAreaDeviceSize() const {

@@ -12,6 +12,7 @@
 #include "archive/zlb/zlb_archive.h"
 #include "formats/bitmap.h"
 #include "picture/library_entry.h"
+#include "picture/viewer_load.h"
 #include "platform/native_names.h"
 #include "util/error.h"
 
@@ -46,6 +47,10 @@ void TfrmVistrel::sysZLBProgress(const std::string&, int percent) {
 
 bool TfrmVistrel::comicMode() const { return LibraryFile.endsWith(QStringLiteral(".cbz"), Qt::CaseInsensitive); }
 
+bool TfrmVistrel::framesMode() const {
+  return !LibraryFile.isEmpty() && RouteForFile(NativePath(LibraryFile)) == LoadRoute::Dicom;
+}
+
 void TfrmVistrel::setLibraryCloseVisible(bool visible) {
   ui_.btnILib_Close->property("toolbarAction").value<QObject*>()->setProperty("visible", visible);
 }
@@ -57,7 +62,36 @@ void TfrmVistrel::EnterLibrary(const QString& name) {
   comicMode() ? ShowComicPage(0) : ShowLibraryEntry(0);
 }
 
-void TfrmVistrel::ShowContainerEntry(int n) { comicMode() ? ShowComicPage(n) : ShowLibraryEntry(n); }
+void TfrmVistrel::ShowContainerEntry(int n) {
+  if (framesMode()) ShowDicomFrame(n);
+  else if (comicMode()) ShowComicPage(n);
+  else ShowLibraryEntry(n);
+}
+
+// The first frame is on show already (with the header listing): library mode starts on it.
+void TfrmVistrel::EnterDicomFrames(const QString& name, int frames) {
+  setLibraryCloseVisible(true);
+  LibraryFile = name;
+  LibraryCount = frames;
+  LibraryIndex = 0;
+  SetEntryTitle(0, QStringLiteral("frame 1"));
+}
+
+void TfrmVistrel::ShowDicomFrame(int n) {
+  if (!BeginEntryDisplay()) return;
+  if (n > LibraryCount - 1) {
+    LeaveLibrary();
+    return;
+  }
+  SetEntryTitle(n, QStringLiteral("frame %1").arg(n + 1));
+  ViewerLoadOptions options;
+  options.dicom_frame = n;
+  LoadedImage frame = LoadImageForViewer(NativePath(LibraryFile), options);
+  ui_.imgPreview->picture().setGraphic(std::move(frame.graphic));
+  ui_.imgPreview->pictureChanged();
+  ui_.imgPreview->followPicture();
+  EndEntryDisplay();
+}
 
 // Steps 1-2 of showing an entry: the view is reset as a load resets it.
 bool TfrmVistrel::BeginEntryDisplay() {
@@ -80,18 +114,26 @@ bool TfrmVistrel::BeginEntryDisplay() {
 
 // Steps 5-8: title, picture, fit.
 void TfrmVistrel::FinishEntryDisplay(int n, const std::string& entry_name, const std::function<std::vector<std::uint8_t>()>& bytes) {
-  LibraryIndex = n;
-  setWindowTitle(QStringLiteral("%1 : %2 : [%3/%4] (%5/%6)")
-                     .arg(QFileInfo(LibraryFile).fileName(), FileNamePart(entry_name))
-                     .arg(n + 1)
-                     .arg(LibraryCount)
-                     .arg(CurrentIndex + 1)
-                     .arg(FileList.size()));
+  SetEntryTitle(n, FileNamePart(entry_name));
   if (HasLibraryEntryType(entry_name)) {
     ui_.imgPreview->picture().setGraphic(DecodeLibraryEntry(entry_name, bytes()));
     ui_.imgPreview->pictureChanged();
     ui_.imgPreview->followPicture();
   }
+  EndEntryDisplay();
+}
+
+void TfrmVistrel::SetEntryTitle(int n, const QString& entry) {
+  LibraryIndex = n;
+  setWindowTitle(QStringLiteral("%1 : %2 : [%3/%4] (%5/%6)")
+                     .arg(QFileInfo(LibraryFile).fileName(), entry)
+                     .arg(n + 1)
+                     .arg(LibraryCount)
+                     .arg(CurrentIndex + 1)
+                     .arg(FileList.size()));
+}
+
+void TfrmVistrel::EndEntryDisplay() {
   if (autoSize()) FitToWindow();
   ui_.imgPreview->show();
   RefreshCommands();
@@ -165,7 +207,9 @@ void TfrmVistrel::LibraryStep(bool back, Qt::MouseButton button, Qt::KeyboardMod
       else ShowContainerEntry(LibraryIndex);
     } else if (button == Qt::RightButton) {
       ui_.lbiLib->clear();
-      if (comicMode()) {
+      if (framesMode()) {
+        for (int i = 0; i < LibraryCount; ++i) ui_.lbiLib->addItem(QStringLiteral("frame %1").arg(i + 1));
+      } else if (comicMode()) {
         const ComicArchive zip(NativePath(LibraryFile));
         for (int i = 0; i < zip.MemberCount(); ++i) ui_.lbiLib->addItem(QString::fromStdString(zip.MemberName(i)));
       } else {
@@ -195,6 +239,7 @@ void TfrmVistrel::lbiLibDblClick() {
 }
 
 bool TfrmVistrel::LibraryAddDropped(const QStringList& names) {
+  if (framesMode()) return false;  // dropped files join the file list as they would anywhere
   if (comicMode()) {
     services_.prompter->showMessage(this, QStringLiteral("Comic book archives are read-only: nothing was added."));
     return true;

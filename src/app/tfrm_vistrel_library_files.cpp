@@ -53,14 +53,18 @@ void TfrmVistrel::wireLibraryFileCommands() {
   provide(QStringLiteral("Create Image Library"), [this] { CreateImageLibrary1Click(); });
 }
 
-bool TfrmVistrel::RefuseReadOnlyComic() {
+bool TfrmVistrel::RefuseReadOnlyContainer() {
+  if (framesMode()) {
+    services_.prompter->showMessage(this, QStringLiteral("The frames of a DICOM file are read-only: nothing was changed."));
+    return true;
+  }
   if (!comicMode()) return false;
   services_.prompter->showMessage(this, QStringLiteral("Comic book archives are read-only: nothing was changed."));
   return true;
 }
 
 void TfrmVistrel::LibrarySave() {
-  if (RefuseReadOnlyComic()) return;
+  if (RefuseReadOnlyContainer()) return;
   const Graphic* g = ui_.imgPreview->picture().graphic();
   if (!g) return;
   try {
@@ -78,7 +82,7 @@ void TfrmVistrel::LibrarySave() {
 }
 
 void TfrmVistrel::LibraryDelete() {
-  if (RefuseReadOnlyComic()) return;
+  if (RefuseReadOnlyContainer()) return;
   try {
     TZLBArchive& zlb = *sysZLB_;
     zlb.OpenArchive(NativePath(LibraryFile));
@@ -109,6 +113,10 @@ void TfrmVistrel::LibraryCopy(bool all) {
   const QString chosen = ChooseCopyFolder();
   if (chosen.isEmpty()) return;
   const QString folder = WithTrailingSlash(chosen);
+  if (framesMode()) {  // the frames are one file: it is copied whole
+    CopyIntoFolder(LibraryFile, folder);
+    return;
+  }
   try {
     if (comicMode()) {
       // Pages are written under their file names; folder members have none and are skipped.

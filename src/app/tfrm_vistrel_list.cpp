@@ -9,6 +9,7 @@
 #include "app/tfrm_vistrel.h"
 #include "platform/folder_scanner.h"
 #include "platform/native_names.h"
+#include "picture/viewer_load.h"
 #include "platform/program_folders.h"
 
 namespace vistrel {
@@ -100,8 +101,9 @@ void TfrmVistrel::lbListDblClick() {
 void TfrmVistrel::AddDroppedFiles(const QStringList& names) {
   if (!LibraryFile.isEmpty() && LibraryAddDropped(names)) return;
   if (services_.prompter->askOkCancel(this, QStringLiteral("Clear Current File List?"))) FileList.clear();
+  // A DICOM file is taken by its mark too: exports from picture archives often have no extension.
   for (const QString& name : names)
-    if (ExtensionOccursIn(name, kKnownExtensions)) FileList << name;
+    if (ExtensionOccursIn(name, kKnownExtensions) || RouteForFile(NativePath(name)) == LoadRoute::Dicom) FileList << name;
   CurrentIndex = 0;
   if (!FileList.isEmpty()) LoadFile(FileList.first());
 }

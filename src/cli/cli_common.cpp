@@ -15,10 +15,12 @@ void PrintError(const std::string& subject, const std::string& message) {
   std::fprintf(stderr, "vistrel-cli: %s: %s\n", subject.c_str(), message.c_str());
 }
 
-std::unique_ptr<Graphic> LoadForCommand(const std::string& path) {
+std::unique_ptr<Graphic> LoadForCommand(const std::string& path, int frame, int* frames) {
   LoadedImage image;
   try {
-    image = LoadImageForViewer(path);
+    ViewerLoadOptions options;
+    options.dicom_frame = frame;
+    image = LoadImageForViewer(path, options);
   } catch (const std::exception& e) {
     PrintError(path, e.what());
     return nullptr;
@@ -33,6 +35,7 @@ std::unique_ptr<Graphic> LoadForCommand(const std::string& path) {
     PrintError(path, "the file holds no picture");
     return nullptr;
   }
+  if (frames) *frames = image.frames;
   return std::move(image.graphic);
 }
 
@@ -49,13 +52,15 @@ int SaveForCommand(const std::string& path, const Graphic& graphic) {
   return kExitSuccess;
 }
 
-bool TakeEntryOption(Args& args, const char* command, int& entry) {
+namespace {
+
+bool TakeIndexOption(Args& args, const char* command, const char* option, int& entry) {
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] != "--entry") continue;
+    if (args[i] != option) continue;
     char* end = nullptr;
     const long value = i + 1 < args.size() ? std::strtol(args[i + 1].c_str(), &end, 10) : -1;
     if (i + 1 >= args.size() || args[i + 1].empty() || *end != '\0' || value < 0 || value > 0x7FFFFFFF) {
-      std::fprintf(stderr, "vistrel-cli: %s: --entry needs an index (0-based)\n", command);
+      std::fprintf(stderr, "vistrel-cli: %s: %s needs an index (0-based)\n", command, option);
       return false;
     }
     entry = static_cast<int>(value);
@@ -64,5 +69,11 @@ bool TakeEntryOption(Args& args, const char* command, int& entry) {
   }
   return true;
 }
+
+}  // namespace
+
+bool TakeEntryOption(Args& args, const char* command, int& entry) { return TakeIndexOption(args, command, "--entry", entry); }
+
+bool TakeFrameOption(Args& args, const char* command, int& frame) { return TakeIndexOption(args, command, "--frame", frame); }
 
 }  // namespace vistrel::cli

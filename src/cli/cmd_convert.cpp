@@ -10,9 +10,10 @@ namespace vistrel::cli {
 int RunConvert(const Args& arguments) {
   Args paths = arguments;
   int entry = -1;
-  if (!TakeEntryOption(paths, "convert", entry)) return kExitUsage;
-  if (paths.size() != 2) {
-    std::fprintf(stderr, "usage: vistrel-cli convert IN OUT [--entry N]\n");
+  int frame = -1;
+  if (!TakeEntryOption(paths, "convert", entry) || !TakeFrameOption(paths, "convert", frame)) return kExitUsage;
+  if (paths.size() != 2 || (entry >= 0 && frame >= 0)) {
+    std::fprintf(stderr, "usage: vistrel-cli convert IN OUT [--entry N | --frame N]\n");
     return kExitUsage;
   }
   const std::string& in = paths[0];
@@ -37,7 +38,7 @@ int RunConvert(const Args& arguments) {
     PrintError(in, "a container holds several pictures: name one with --entry N");
     return kExitUsage;
   } else {
-    graphic = LoadForCommand(in);
+    graphic = LoadForCommand(in, frame < 0 ? 0 : frame);
     if (!graphic) return kExitFailed;
   }
   return SaveForCommand(paths[1], *graphic);

@@ -92,10 +92,14 @@ int RunInfo(const Args& arguments) {
     std::fprintf(stderr, "vistrel-cli: info: --entry needs an image library (.iLib) or a comic archive (.cbz)\n");
     return kExitUsage;
   }
-  const std::unique_ptr<Graphic> g = LoadForCommand(path);
+  int frames = 1;
+  const std::unique_ptr<Graphic> g = LoadForCommand(path, 0, &frames);
   if (!g) return kExitFailed;
-  std::printf("type: %s\n", DescribeFileType(FileExtension(path)).c_str());
+  // A DICOM file is known by its mark too, whatever its name.
+  const bool dicom = RouteForFile(path) == LoadRoute::Dicom;
+  std::printf("type: %s\n", DescribeFileType(dicom ? ".dicom" : FileExtension(path)).c_str());
   PrintPicture(*g);
+  if (dicom) std::printf("frames: %d\n", frames);
   return kExitSuccess;
 }
 

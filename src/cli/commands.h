@@ -41,7 +41,9 @@ void PrintError(const std::string& subject, const std::string& message);
 // Loads a picture file (not a container) as the viewer does. Every notice of the reader is
 // printed on standard error; when the reading failed (an error, or a notice that the picture
 // could not be read) the result is null and the caller exits with kExitFailed, writing nothing.
-std::unique_ptr<Graphic> LoadForCommand(const std::string& path);
+// `frame` picks the frame of a multi-frame DICOM file (0-based); `frames`, when given, receives
+// how many frames the file holds (1 for every other picture).
+std::unique_ptr<Graphic> LoadForCommand(const std::string& path, int frame = 0, int* frames = nullptr);
 
 // Saves by the output name's extension; returns the exit status (kExitSuccess, kExitFailed when
 // writing failed, kExitUsage for an extension that cannot be saved) after reporting any problem.
@@ -62,5 +64,7 @@ ContainerEntry ReadContainerEntry(const std::string& path, int index);
 
 // Takes "--entry N" (0-based) out of the arguments; false after reporting a usage error.
 bool TakeEntryOption(Args& args, const char* command, int& entry);
+// The same for "--frame N", the frame of a multi-frame DICOM file (0-based).
+bool TakeFrameOption(Args& args, const char* command, int& frame);
 
 }  // namespace vistrel::cli

@@ -24,8 +24,11 @@ const Command kCommands[] = {
     {"info", "info FILE [--entry N]     print type, kind and size of a picture; of an image library or comic\n"
              "                            archive its kind and number of entries, or entry N's name, kind and size",
      vistrel::cli::RunInfo, vistrel::cli::InfoNeedsGui},
-    {"convert", "convert IN OUT [--entry N] load IN as the viewer does and save it as OUT", vistrel::cli::RunConvert},
-    {"dicom", "dicom FILE                print the header listing of a DICOM file", vistrel::cli::RunDicom},
+    {"convert", "convert IN OUT [--entry N] load IN as the viewer does and save it as OUT\n"
+                "                            (--frame N: frame N, 0-based, of a multi-frame DICOM file)",
+     vistrel::cli::RunConvert},
+    {"dicom", "dicom FILE                print the header listing of a DICOM file", vistrel::cli::RunDicom,
+     [](const vistrel::cli::Args&) { return false; }},  // reads only: no drawing, no GUI application
     {"transform", "transform IN OUT (--flip-h|--flip-v|--rotate 90|180|270|--invert)", vistrel::cli::RunTransform},
     {"resize", "resize IN OUT WIDTH HEIGHT [--filter NAME]", vistrel::cli::RunResize},
     {"ilib", "ilib (create|list|extract|add|update|delete) ...  work on image libraries\n"

@@ -31,6 +31,8 @@ std::string DescribeFileType(const std::string& extension) {
       {".411", "411 Camera File"},
       {".dxf", "AutoCAD"},
       {".dicom", "DiCOM File"},
+      {".dcm", "DiCOM File"},
+      {".dic", "DiCOM File"},
       {".ilib", "Image Library"},
       {".vsmax", "Matrix File"},
       {".pgm", "Portable Graphics Map"},

@@ -57,7 +57,9 @@ LoadedImage ReadPgmForViewer(const std::string& path, const ViewerLoadOptions&) 
 LoadedImage ReadMatrixForViewer(const std::string& path, const ViewerLoadOptions& options) {
   return AsBitmapImage(ReadMatrixFile(path, options.matrix_copy_path));
 }
-LoadedImage ReadDicomForViewer(const std::string& path, const ViewerLoadOptions&) { return LoadDicomForViewer(path); }
+LoadedImage ReadDicomForViewer(const std::string& path, const ViewerLoadOptions& options) {
+  return LoadDicomForViewer(path, options.dicom_frame);
+}
 LoadedImage ReadTiffForViewer(const std::string& path, const ViewerLoadOptions&) {
   TiffLoadResult tiff = LoadTiff(path);  // in-memory, then strip-wise on error
   LoadedImage image = AsBitmapImage(std::move(tiff.bitmap));
@@ -82,25 +84,38 @@ const RouteRow kRoutes[] = {
     {".pgm", LoadRoute::Pgm, ReadPgmForViewer},
     {".vsmax", LoadRoute::Matrix, ReadMatrixForViewer},
     {".dicom", LoadRoute::Dicom, ReadDicomForViewer},
+    {".dcm", LoadRoute::Dicom, ReadDicomForViewer},
+    {".dic", LoadRoute::Dicom, ReadDicomForViewer},
     {".ilib", LoadRoute::Library, nullptr},
     {".cbz", LoadRoute::Comic, nullptr},
     {".tif", LoadRoute::Tiff, ReadTiffForViewer},
     {".tiff", LoadRoute::Tiff, ReadTiffForViewer},
 };
 
+const RouteRow kDicomRow = {".dicom", LoadRoute::Dicom, ReadDicomForViewer};
+
+// The row for a file: by its extension, except that a file marked "DICM" at offset 128 is
+// DICOM whatever its name (exports from picture archives often have none). Containers keep
+// their route. Null for the registry.
+const RouteRow* RowForFile(const std::string& path) {
+  const std::string ext = ToLowerAscii(FileExtension(path));
+  const RouteRow* found = nullptr;
+  for (const RouteRow& row : kRoutes)
+    if (ext == row.extension) found = &row;
+  if (found && (found->route == LoadRoute::Dicom || !found->reader)) return found;
+  return IsDicomMarkedFile(path) ? &kDicomRow : found;
+}
+
 }  // namespace
 
 LoadRoute RouteForFile(const std::string& path) {
-  const std::string ext = ToLowerAscii(FileExtension(path));
-  for (const RouteRow& row : kRoutes)
-    if (ext == row.extension) return row.route;
-  return LoadRoute::Registry;
+  const RouteRow* row = RowForFile(path);
+  return row ? row->route : LoadRoute::Registry;
 }
 
 std::function<LoadedImage()> BindViewerLoad(const std::string& path) {
-  const std::string ext = ToLowerAscii(FileExtension(path));
-  for (const RouteRow& row : kRoutes) {
-    if (ext != row.extension) continue;
+  if (const RouteRow* found = RowForFile(path)) {
+    const RouteRow& row = *found;
     if (!row.reader) return [] () -> LoadedImage { throw Error(ErrorCode::InvalidArgument, "Containers are opened in library mode"); };
     return [reader = row.reader, path] { return reader(path, ViewerLoadOptions{}); };
   }
@@ -112,9 +127,8 @@ std::function<LoadedImage()> BindViewerLoad(const std::string& path) {
 }
 
 LoadedImage LoadImageForViewer(const std::string& path, const ViewerLoadOptions& options) {
-  const std::string ext = ToLowerAscii(FileExtension(path));
-  for (const RouteRow& row : kRoutes) {
-    if (ext != row.extension) continue;
+  if (const RouteRow* found = RowForFile(path)) {
+    const RouteRow& row = *found;
     if (!row.reader) throw Error(ErrorCode::InvalidArgument, "Containers are opened in library mode");
     return row.reader(path, options);
   }

@@ -10,7 +10,8 @@
 
 namespace vistrel {
 
-// How the viewer reads a file, chosen by its lower-cased extension compared whole.
+// How the viewer reads a file, chosen by its lower-cased extension compared whole; a file whose
+// bytes 128 to 131 are "DICM" takes the DICOM route whatever its extension (containers excepted).
 enum class LoadRoute { Pcx, Icon, Camera411, Pgm, Matrix, Dicom, Library, Comic, Tiff, Registry };
 
 LoadRoute RouteForFile(const std::string& path);
@@ -29,12 +30,14 @@ struct LoadedImage {
   std::unique_ptr<Graphic> graphic;
   std::vector<std::string> listing;  // header lines to show after a DICOM read
   std::vector<LoadNotice> notices;
+  int frames = 1;  // frames of a multi-frame DICOM file; `graphic` shows the one asked for
 };
 
 // What a load may do besides reading: the matrix route saves a copy of the picture it builds
 // as a Windows bitmap at `matrix_copy_path` (nothing when empty).
 struct ViewerLoadOptions {
   std::string matrix_copy_path;
+  int dicom_frame = 0;  // the frame of a multi-frame DICOM file to show (0-based)
 };
 
 // Reads a file the way the viewer does for every route except the containers (Library, Comic),

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -15,6 +16,7 @@
 #include "formats/bmp.h"
 #include "formats/jpeg.h"
 #include "platform/settings_store.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 
 namespace vistrel {
@@ -248,6 +250,54 @@ TEST_F(LibraryModeTest, CopyAllExtractsAndCreateLibraryCollectsQualifyingFiles) 
   ASSERT_EQ(check.FileCount(), 2);  // sorted, the case-different duplicate dropped, .txt skipped
   EXPECT_EQ(check.GetEntry(0).Name, "a.jpg");
   EXPECT_EQ(check.GetEntry(1).Name, "z.jpg");
+}
+
+}  // namespace
+}  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A multi-frame DICOM file: the first frame with the header listing, then its frames stepped with
+// the Next button like a comic's pages, and past the last frame on to the next file.
+TEST_F(LibraryModeTest, DicomFramesAreSteppedLikePages) {
+  const QString scan = QString::fromStdString(dir.file("scan.dcm"));
+  ASSERT_TRUE(QFile::copy(QStringLiteral(VISTREL_TEST_DATA_DIR "/dicom/syntaxes/multiframe_jpegls.dcm"), scan));
+  UseFileList(scan);
+  window->LoadFile(scan);
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("scan.dcm : frame 1 : [1/4] (2/3)"));
+  ASSERT_FALSE(prompter.messages.isEmpty());
+  EXPECT_TRUE(prompter.messages.last().contains(QStringLiteral("Transfer syntax: JPEG-LS Lossless")));
+  const int listings = static_cast<int>(prompter.messages.size());
+  const PictureView* view = window->controls().imgPreview;
+  const std::uint32_t first = view->picture().graphic()->bitmap()->pixelRgb(0, 0);
+
+  PressButton* next = window->controls().btnNext;
+  QTest::mousePress(next, Qt::LeftButton);
+  QTest::mouseRelease(next, Qt::LeftButton);
+  EXPECT_EVENTUALLY(window->windowTitle() == QStringLiteral("scan.dcm : frame 2 : [2/4] (2/3)"), 5000);
+  // Frame 2 of the fixture starts 60 grey levels above frame 1.
+  EXPECT_EQ(view->picture().graphic()->bitmap()->pixelRgb(0, 0), first + 0x3C3C3Cu);
+  EXPECT_EQ(static_cast<int>(prompter.messages.size()), listings);  // the listing comes once, on entering
+
+  // Deleting a frame is refused (and Save is off for DICOM files): the file is not changed.
+  EXPECT_FALSE(window->controls().btnSave->isEnabled());
+  const QByteArray before = ReadAll(scan);
+  QTest::mouseClick(window->controls().btnDeleteFile, Qt::LeftButton);
+  EXPECT_EVENTUALLY(prompter.messages.last().contains(QStringLiteral("read-only")), 5000);
+  EXPECT_EQ(ReadAll(scan), before);
+
+  for (int i = 0; i < 3; ++i) {
+    QTest::mousePress(next, Qt::LeftButton);
+    QTest::mouseRelease(next, Qt::LeftButton);
+  }
+  EXPECT_EVENTUALLY(window->LibraryFile.isEmpty(), 5000);
+  EXPECT_EQ(window->CurrentFile, QString::fromStdString(dir.file("z.jpg")));
 }
 
 }  // namespace

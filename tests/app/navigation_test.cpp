@@ -35,11 +35,11 @@ TEST(ExtensionLists, ExactEntriesAgainstPieceOfText) {
   EXPECT_TRUE(ExtensionOccursIn("/x/drawing.WmF", kNoSaveExtensions));
 }
 
-TEST(OpenDialogFilter, ListsTheTwentyExtensions) {
+TEST(OpenDialogFilter, ListsTheKnownExtensions) {
   const QString filter = OpenDialogFilter();
   EXPECT_TRUE(filter.startsWith(QStringLiteral("All Known File Formats|*.GIF;*.BMP;*.JPG")));
-  EXPECT_TRUE(filter.endsWith(QStringLiteral("*.VSMAX;*.DICOM")));
-  EXPECT_EQ(filter.count(QLatin1Char(';')), 19);
+  EXPECT_TRUE(filter.endsWith(QStringLiteral("*.VSMAX;*.DICOM;*.DCM;*.DIC")));
+  EXPECT_EQ(filter.count(QLatin1Char(';')), 21);
 }
 
 TEST(SplitText, EmptyTextLeavesTheListAlone) {

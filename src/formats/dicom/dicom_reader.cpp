@@ -6,7 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "formats/dicom/dicom_attributes.h"
+#include "formats/dicom/dicom_codestream.h"
+#include "formats/dicom/dicom_decompress.h"
 #include "formats/dicom/dicom_dictionary.h"
+#include "formats/dicom/dicom_inflate.h"
+#include "formats/dicom/dicom_pixels.h"
 #include "util/file_io.h"
 #include "util/little_endian.h"
 
@@ -25,8 +30,9 @@ constexpr std::uint32_t kUndefinedLength = 0xFFFFFFFF;
 constexpr std::uint16_t kTransferSyntaxElement = 0x0010;
 constexpr std::uint16_t kItemGroup = 0xFFFE;  // items and delimiters: no value representation
 
-constexpr const char* kImplicitLittleEndian = "1.2.840.10008.1.2";
-constexpr const char* kExplicitLittleEndian = "1.2.840.10008.1.2.1";
+constexpr std::uint16_t kItem = 0xE000;
+constexpr std::uint16_t kItemDelimiter = 0xE00D;
+constexpr std::uint16_t kSequenceDelimiter = 0xE0DD;
 
 // Value representations whose explicit form has two reserved bytes and a 4-byte length.
 bool HasLongExplicitLength(const std::uint8_t* vr) {
@@ -36,25 +42,12 @@ bool HasLongExplicitLength(const std::uint8_t* vr) {
   return false;
 }
 
-// The name of a transfer syntax this reader does not decode, for the refusal.
-std::string TransferSyntaxName(const std::string& uid) {
-  static const std::pair<const char*, const char*> kNames[] = {
-      {"1.2.840.10008.1.2.1.99", "Deflated Explicit VR Little Endian"},
-      {"1.2.840.10008.1.2.2", "Explicit VR Big Endian"},
-      {"1.2.840.10008.1.2.5", "RLE Lossless"},
-      {"1.2.840.10008.1.2.4.50", "JPEG Baseline"},
-      {"1.2.840.10008.1.2.4.51", "JPEG Extended"},
-      {"1.2.840.10008.1.2.4.57", "JPEG Lossless"},
-      {"1.2.840.10008.1.2.4.70", "JPEG Lossless, first-order prediction"},
-      {"1.2.840.10008.1.2.4.80", "JPEG-LS Lossless"},
-      {"1.2.840.10008.1.2.4.81", "JPEG-LS Near-Lossless"},
-      {"1.2.840.10008.1.2.4.90", "JPEG 2000 Lossless"},
-      {"1.2.840.10008.1.2.4.91", "JPEG 2000"},
-  };
-  for (const auto& [key, name] : kNames)
-    if (uid == key) return std::string(name) + " (" + uid + ")";
-  if (uid.rfind("1.2.840.10008.1.2.4.", 0) == 0) return "compressed (" + uid + ")";
-  return uid;
+std::uint16_t Rd16(const std::uint8_t* p, bool big_endian) {
+  return big_endian ? static_cast<std::uint16_t>((p[0] << 8) | p[1]) : Le16(p);
+}
+std::uint32_t Rd32(const std::uint8_t* p, bool big_endian) {
+  return big_endian ? (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3]
+                    : Le32(p);
 }
 
 std::string Hex4(std::uint64_t value) {
@@ -67,13 +60,13 @@ bool IsPlainTextByte(std::uint8_t c) {
   return c == ' ' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// Values of 1, 2 and 4 bytes read as numbers unless text mode is on; everything else as text in
-// which only blanks, digits and letters survive.
-std::string FormatValue(const std::uint8_t* value, std::size_t length, bool text_mode) {
+// Values of 1, 2 and 4 bytes read as numbers (in the data set's byte order) unless text mode is
+// on; everything else as text in which only blanks, digits and letters survive.
+std::string FormatValue(const std::uint8_t* value, std::size_t length, bool text_mode, bool big_endian) {
   if (!text_mode) {
     if (length == 1) return std::to_string(value[0]);
-    if (length == 2) return std::to_string(Le16(value));
-    if (length == 4) return std::to_string(static_cast<std::int32_t>(Le32(value)));
+    if (length == 2) return std::to_string(Rd16(value, big_endian));
+    if (length == 4) return std::to_string(static_cast<std::int32_t>(Rd32(value, big_endian)));
   }
   std::string text(length, '.');
   for (std::size_t i = 0; i < length; ++i)
@@ -122,17 +115,28 @@ class ElementWalker {
       if (!data_set_started_ && Le16(at()) != kMetaGroup) startDataSet();
       readElement();
     }
+    if (!data_set_started_) out_.transfer_syntax = LookupTransferSyntax(transfer_syntax_);
     try {
       CheckedPixelBufferSize(out_.width, out_.height, 8);
     } catch (const Error& e) {
       fail(e.code(), e.what());
     }
-    if (out_.pixel_data_found) {
-      const std::size_t wanted = static_cast<std::size_t>(out_.width) * out_.height *
-                                 static_cast<std::size_t>(out_.bytes_per_sample);
+    if (out_.pixel_data_found && !out_.encapsulated) {
+      // Every frame the file names, as far as the data hold them.
+      const std::uint64_t frames = out_.attributes.frames.value_or(1) > 1
+                                       ? static_cast<std::uint64_t>(*out_.attributes.frames) : 1;
+      const std::uint64_t frame = std::uint64_t{out_.width} * out_.height *
+                                  static_cast<std::uint64_t>(std::max(1, out_.attributes.samples_per_pixel)) *
+                                  static_cast<std::uint64_t>(out_.bytes_per_sample);
+      const std::uint64_t wanted = frames > 0 && frame > remaining() / frames ? remaining() : frame * frames;
       out_.samples_offset = pos_;
-      out_.samples_size = std::min(wanted, remaining());
+      out_.samples_size = static_cast<std::size_t>(std::min<std::uint64_t>(wanted, remaining()));
     }
+    // The forms beyond implicit and explicit VR little endian name themselves after the elements;
+    // listings of those two stay as they always were.
+    const DicomEncoding encoding = out_.transfer_syntax.encoding;
+    if (encoding != DicomEncoding::ImplicitLittle && encoding != DicomEncoding::ExplicitLittle)
+      out_.listing.push_back(dicom_msg::kTransferSyntaxLine + out_.transfer_syntax.name);
     out_.buffer = std::move(file_);
     return std::move(out_);
   }
@@ -140,6 +144,8 @@ class ElementWalker {
  private:
   std::size_t remaining() const { return file_.size() - pos_; }
   const std::uint8_t* at() const { return file_.data() + pos_; }
+  std::uint16_t rd16(const std::uint8_t* p) const { return Rd16(p, big_endian_); }
+  std::uint32_t rd32(const std::uint8_t* p) const { return Rd32(p, big_endian_); }
 
   [[noreturn]] void fail(ErrorCode code, const std::string& message) {
     throw DicomReadError(code, message, std::move(out_.listing));
@@ -149,27 +155,52 @@ class ElementWalker {
     if (remaining() < bytes) fail(ErrorCode::Truncated, dicom_msg::kLengthUnreadable + Hex4(element_offset));
   }
 
-  // Undefined lengths (sequences, encapsulated pixel data) are not decoded; a length beyond the
-  // data would make us read or allocate what is not there.
-  void checkLength(std::uint32_t length, std::size_t element_offset, bool may_run_short) {
-    if (length == kUndefinedLength)
-      fail(ErrorCode::Unsupported, dicom_msg::kLengthUndefined + Hex4(element_offset));
-    if (!may_run_short && length > remaining())
+  // A length beyond the data would make us read or allocate what is not there.
+  void checkLength(std::uint32_t length, std::size_t element_offset) {
+    if (length != kUndefinedLength && length > remaining())
       fail(ErrorCode::Truncated, dicom_msg::kLengthPastEnd + Hex4(element_offset));
   }
 
-  // The meta group's transfer syntax says how the data set after it is written: implicit VR
-  // little endian (also when there is no meta group) or explicit VR little endian. Any other form
-  // is refused by name before its first element.
+  // The meta group's transfer syntax says how the data set after it is written. Forms that are
+  // not read are refused by name before their first element.
   void startDataSet() {
     data_set_started_ = true;
-    if (transfer_syntax_.empty() || transfer_syntax_ == kImplicitLittleEndian) return;
-    if (transfer_syntax_ == kExplicitLittleEndian) {
-      explicit_vr_ = true;
-      return;
+    out_.transfer_syntax = LookupTransferSyntax(transfer_syntax_);
+    switch (out_.transfer_syntax.encoding) {
+      case DicomEncoding::ImplicitLittle:
+        return;
+      case DicomEncoding::ExplicitLittle:
+        explicit_vr_ = true;
+        return;
+      case DicomEncoding::ExplicitBig:
+        explicit_vr_ = big_endian_ = true;
+        out_.big_endian = true;
+        return;
+      case DicomEncoding::Deflated:
+        explicit_vr_ = true;
+        inflateDataSet();
+        return;
+      case DicomEncoding::Encapsulated:
+        explicit_vr_ = true;
+        return;
+      case DicomEncoding::Unsupported:
+        break;
     }
     fail(ErrorCode::Unsupported,
-         dicom_msg::kTransferSyntax + TransferSyntaxName(transfer_syntax_) + dicom_msg::kNotSupported);
+         dicom_msg::kTransferSyntax + out_.transfer_syntax.name + dicom_msg::kNotSupported);
+  }
+
+  // The data set is one raw deflate stream; it is listed as if it were stored plainly after the
+  // meta group, so the offsets count in the inflated data.
+  void inflateDataSet() {
+    std::vector<std::uint8_t> inflated;
+    try {
+      inflated = InflateRawDeflate(std::span<const std::uint8_t>(at(), remaining()), kMaxPictureFileBytes);
+    } catch (const Error& e) {
+      fail(e.code(), e.what());
+    }
+    file_.resize(pos_);
+    file_.insert(file_.end(), inflated.begin(), inflated.end());
   }
 
   // Value representation and length in explicit form: two reserved bytes and a 4-byte length
@@ -178,21 +209,22 @@ class ElementWalker {
     need(4, offset);
     if (HasLongExplicitLength(at())) {
       need(8, offset);
-      const std::uint32_t length = Le32(at() + 4);
+      const std::uint32_t length = rd32(at() + 4);
       pos_ += 8;
       return length;
     }
-    const std::uint32_t length = Le16(at() + 2);
+    const std::uint32_t length = rd16(at() + 2);
     pos_ += 4;
     return length;
   }
 
   void readElement() {
     const std::size_t offset = pos_;
-    const std::uint16_t group = Le16(at());
-    const std::uint16_t element = Le16(at() + 2);
+    const bool in_meta = !data_set_started_;
+    const std::uint16_t group = in_meta ? Le16(at()) : rd16(at());
+    const std::uint16_t element = in_meta ? Le16(at() + 2) : rd16(at() + 2);
     pos_ += 4;
-    const bool pixel_data = group == 0x7FE0 && element == 0x0010;
+    const bool pixel_data = group == 0x7FE0 && element == 0x0010 && depth_ == 0;
 
     std::uint32_t length = 0;
     if (group == kMetaGroup && element == 0x0001) {
@@ -201,21 +233,33 @@ class ElementWalker {
       need(8, offset);
       const std::uint32_t skipped = Le32(at() + 4);
       pos_ += 8;
-      checkLength(skipped, offset, false);
+      if (skipped == kUndefinedLength) fail(ErrorCode::Corrupt, dicom_msg::kLengthUndefined + Hex4(offset));
+      checkLength(skipped, offset);
       pos_ += skipped;
-    } else if (group == kMetaGroup || (explicit_vr_ && group != kItemGroup)) {
+    } else if (in_meta && group == kMetaGroup) {
+      const bool big = big_endian_;
+      big_endian_ = false;  // the meta group is always little endian
+      length = readExplicitLength(offset);
+      big_endian_ = big;
+    } else if (explicit_vr_ && group != kItemGroup) {
+      if (pixel_data && remaining() >= 2) out_.pixel_words = at()[0] == 'O' && at()[1] == 'W';
       length = readExplicitLength(offset);
     } else {
       need(4, offset);
-      length = Le32(at());
+      length = rd32(at());
       pos_ += 4;
     }
-    checkLength(length, offset, pixel_data);
-    if (group == kMetaGroup && element == kTransferSyntaxElement) takeTransferSyntax(length);
+    const bool undefined = length == kUndefinedLength;
+    if (!pixel_data) checkLength(length, offset);
+    if (group == kMetaGroup && element == kTransferSyntaxElement && !undefined) takeTransferSyntax(length);
+    if (pixel_data && undefined && out_.transfer_syntax.encoding != DicomEncoding::Encapsulated)
+      fail(ErrorCode::Corrupt, dicom_msg::kLengthUndefined + Hex4(offset));
 
     const DicomTagInfo info = LookupDicomTag(group, element);
-    const bool consumed = IsConsumedImageElement(group, element) && length >= 2;
-    if (consumed) takeImageValue(element, Le16(at()));
+    const bool consumed = depth_ == 0 && IsConsumedImageElement(group, element) && length >= 2 && !undefined;
+    if (consumed) takeImageValue(element, rd16(at()));
+    if (depth_ == 0 && !undefined && IsDicomPixelAttribute(group, element))
+      TakeDicomPixelAttribute(out_.attributes, element, std::span<const std::uint8_t>(at(), length), big_endian_);
     if (info.switches_text_mode) text_mode_ = true;
 
     std::string line = Hex4(offset) + ": (" + Hex4(group) + "," + Hex4(element) + ") " + info.description;
@@ -226,17 +270,51 @@ class ElementWalker {
     line += ": " + std::to_string(length) + " ";
     if (pixel_data || consumed) {
       if (length != 0) line += std::to_string(last_value_);
-    } else if (length != 0) {
-      line += FormatValue(at(), length, text_mode_);
+    } else if (length != 0 && !undefined) {
+      line += FormatValue(at(), length, text_mode_, big_endian_);
     }
     out_.listing.push_back(std::move(line));
 
     if (pixel_data) {
-      // The samples start right after the length; the length itself is not trusted.
       out_.pixel_data_found = true;
+      if (undefined) readFragments(offset);
+      // Native samples start right after the length; the length itself is not trusted.
+      return;
+    }
+    if (group == kItemGroup && (element == kItemDelimiter || element == kSequenceDelimiter)) {
+      if (depth_ > 0) --depth_;
+    } else if (undefined) {
+      // A sequence or item of undefined length: its elements follow and are listed in turn; their
+      // image values belong to nested pictures (icons) and are not taken.
+      ++depth_;
       return;
     }
     pos_ += length;
+  }
+
+  // Encapsulated pixel data: items (the first one the offset table) up to the sequence
+  // delimiter. Every fragment must lie inside the data; a file that ends after a whole fragment
+  // without its delimiter is taken as it is.
+  void readFragments(std::size_t pixel_offset) {
+    out_.encapsulated = true;
+    bool offset_table = true;
+    while (remaining() >= 8) {
+      const std::size_t item_offset = pos_;
+      const std::uint16_t group = rd16(at());
+      const std::uint16_t element = rd16(at() + 2);
+      const std::uint32_t length = rd32(at() + 4);
+      pos_ += 8;
+      if (group == kItemGroup && element == kSequenceDelimiter) return;
+      if (group != kItemGroup || element != kItem)
+        fail(ErrorCode::Corrupt, dicom_msg::kFragmentNotItem + Hex4(item_offset));
+      if (length == kUndefinedLength || length > remaining())
+        fail(ErrorCode::Truncated, dicom_msg::kFragmentPastEnd + Hex4(item_offset));
+      if (!offset_table) out_.fragments.push_back({pos_, length});
+      offset_table = false;
+      pos_ += length;
+    }
+    if (remaining() != 0 || offset_table)
+      fail(ErrorCode::Truncated, dicom_msg::kFragmentPastEnd + Hex4(pos_ > pixel_offset ? pos_ : pixel_offset));
   }
 
   // A UID padded to even length with a NUL (or, from some writers, a blank).
@@ -280,6 +358,8 @@ class ElementWalker {
   bool text_mode_ = false;
   bool data_set_started_ = false;
   bool explicit_vr_ = false;
+  bool big_endian_ = false;
+  int depth_ = 0;  // nesting in sequences and items of undefined length
   std::string transfer_syntax_;
   std::uint16_t last_value_ = 0;
   DicomElements out_;
@@ -345,23 +425,104 @@ Bitmap MakeGreyBitmap(int width, int height, std::span<const std::uint8_t> sampl
   return bitmap;
 }
 
-DicomImage ReadDicomBytes(std::span<const std::uint8_t> file) {
-  return ReadDicomContents(std::vector<std::uint8_t>(file.begin(), file.end()));
+DicomImage ReadDicomBytes(std::span<const std::uint8_t> file, int frame) {
+  return ReadDicomContents(std::vector<std::uint8_t>(file.begin(), file.end()), frame);
 }
 
-DicomImage ReadDicomContents(std::vector<std::uint8_t> file) {
+namespace {
+
+int FrameCount(const DicomElements& elements) {
+  const std::optional<long long>& frames = elements.attributes.frames;
+  if (!frames || *frames <= 1) return 1;
+  if (*frames > 0x7FFFFFFF) throw Error(ErrorCode::Corrupt, dicom_msg::kFewerFrames);
+  return static_cast<int>(*frames);
+}
+
+// GDCM stops the whole program (assertions) on some header values it cannot represent; those are
+// refused here, before it sees the file.
+void CheckDecodableHeader(const DicomPixelAttributes& a, int bytes_per_sample) {
+  const int allocated = bytes_per_sample * 8;
+  if (a.samples_per_pixel != 1 && a.samples_per_pixel != 3)
+    throw Error(ErrorCode::Unsupported, dicom_msg::kSamplesPerPixel + std::to_string(a.samples_per_pixel));
+  const bool bits_ok = (a.bits_allocated == 0 || a.bits_allocated == allocated) && a.bits_stored <= allocated &&
+                       a.high_bit < allocated && (a.high_bit < 0 || a.bits_stored == 0 || a.high_bit >= a.bits_stored - 1);
+  const bool flags_ok = (a.pixel_representation == 0 || a.pixel_representation == 1) &&
+                        (a.planar_configuration == 0 || a.planar_configuration == 1);
+  if (!bits_ok || !flags_ok) throw Error(ErrorCode::Corrupt, dicom_msg::kPixelHeader);
+}
+
+// The picture of one frame for every file the plain grey rule does not fit.
+Bitmap RenderFrame(DicomElements& elements, int frames, int frame) {
+  DicomPixelAttributes attributes = elements.attributes;
+  const int width = elements.width;
+  const int height = elements.height;
+  const int bytes = elements.bytes_per_sample;
+  std::span<const std::uint8_t> samples;
+  std::vector<std::uint8_t> owned;
+  if (elements.encapsulated) {
+    // Every frame starts a fragment of its own.
+    if (elements.fragments.size() < static_cast<std::size_t>(frames))
+      throw Error(ErrorCode::Truncated, dicom_msg::kFewerFrames);
+    CheckDecodableHeader(attributes, bytes);
+    const DicomFrameShape shape{width, height, attributes.samples_per_pixel};
+    for (const auto& [offset, size] : elements.fragments)
+      if (!CompressedFrameMatches(std::span<const std::uint8_t>(elements.buffer.data() + offset, size), shape))
+        throw Error(ErrorCode::Corrupt, dicom_msg::kFrameHeader);
+    DicomDecoded decoded = DecompressDicomPixels(
+        elements.buffer, {width, height, std::max(1, attributes.samples_per_pixel), bytes, frames});
+    attributes.photometric = decoded.photometric;
+    attributes.planar_configuration = decoded.planar_configuration;
+    owned = std::move(decoded.samples);
+    const std::size_t frame_bytes = owned.size() / static_cast<std::size_t>(frames);
+    samples = std::span<const std::uint8_t>(owned).subspan(static_cast<std::size_t>(frame) * frame_bytes, frame_bytes);
+  } else {
+    const std::uint64_t frame_bytes = DicomNativeFrameBytes(attributes, width, height, bytes);
+    std::span<const std::uint8_t> all = elements.samples();
+    if (frames > 1 && all.size() / static_cast<std::uint64_t>(frames) < frame_bytes)
+      throw Error(ErrorCode::Truncated, dicom_msg::kFewerFrames);
+    // Big-endian words: 16-bit samples, and 8-bit ones written as OW, come with their bytes
+    // swapped; the whole value is turned round (an odd-sized one has its pad byte after it).
+    if (elements.big_endian && (bytes == 2 || elements.pixel_words)) {
+      const std::size_t end = std::min(elements.buffer.size(), elements.samples_offset + all.size() + all.size() % 2);
+      const std::span<const std::uint8_t> words(elements.buffer.data() + elements.samples_offset, end - elements.samples_offset);
+      owned.resize(words.size());
+      for (std::size_t i = 0; i + 1 < words.size(); i += 2) {
+        owned[i] = words[i + 1];
+        owned[i + 1] = words[i];
+      }
+      all = std::span<const std::uint8_t>(owned).first(all.size());
+    }
+    const std::size_t start = static_cast<std::size_t>(std::min<std::uint64_t>(frame_bytes * static_cast<std::uint64_t>(frame), all.size()));
+    samples = all.subspan(start, static_cast<std::size_t>(std::min<std::uint64_t>(frame_bytes, all.size() - start)));
+  }
+  return RenderDicomFrame(attributes, width, height, bytes, samples, elements.listing);
+}
+
+}  // namespace
+
+DicomImage ReadDicomContents(std::vector<std::uint8_t> file, int frame) {
   DicomElements elements = ParseDicomElements(std::move(file));
   try {
-    ScaleSamplesTo8Bit(elements);
-    Bitmap bitmap = MakeGreyBitmap(elements.width, elements.height, elements.samples());
-    return {std::move(bitmap), std::move(elements.listing)};
+    const int frames = FrameCount(elements);
+    if (frame < 0 || frame >= frames)
+      throw Error(ErrorCode::InvalidArgument, dicom_msg::kFrameOutOfRange + std::to_string(frame));
+    if (!elements.encapsulated && !elements.big_endian && frames == 1 &&
+        IsPlainGreyFrame(elements.attributes, elements.bytes_per_sample)) {
+      ScaleSamplesTo8Bit(elements);
+      Bitmap bitmap = MakeGreyBitmap(elements.width, elements.height, elements.samples());
+      return {std::move(bitmap), std::move(elements.listing), 1};
+    }
+    Bitmap bitmap = RenderFrame(elements, frames, frame);
+    return {std::move(bitmap), std::move(elements.listing), frames};
   } catch (const Error& e) {
     throw DicomReadError(e.code(), e.what(), std::move(elements.listing));
   }
 }
 
-DicomImage ReadDicomFile(const std::string& path) {
-  return ReadDicomContents(ReadFileBytes(path));
+DicomImage ReadDicomFile(const std::string& path, int frame) { return ReadDicomContents(ReadFileBytes(path), frame); }
+
+bool HasDicomMarker(std::span<const std::uint8_t> head) {
+  return head.size() >= 132 && std::memcmp(head.data() + 128, "DICM", 4) == 0;
 }
 
 }  // namespace vistrel

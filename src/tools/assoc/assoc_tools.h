@@ -55,7 +55,7 @@ void RegisterAssociations(const AssocContext& context, const QStringList& extens
 // and no mimeapps.list names a default application for its MIME type.
 bool IsUnused(const AssocContext& context, const FileType& type);
 
-// The row of an extension (letter case ignored); null when it is none of the 21.
+// The row of an extension (letter case ignored); null when it is none of the 23.
 const FileType* FindFileType(const QString& extension);
 
 }  // namespace vistrel::assoc

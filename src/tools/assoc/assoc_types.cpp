@@ -13,7 +13,9 @@ namespace {
 constexpr FileType kFileTypes[] = {
     {".411", "411 Bitmap", "image/x-411"},
     {".BMP", "Windows Bitmaps", "image/bmp"},
+    {".DCM", "DiCom Image Files", "application/dicom"},
     {".DIB", "Device Independant Bitmap", "image/bmp"},
+    {".DIC", "DiCom Image Files", "application/dicom"},
     {".DICOM", "DiCom Image Files", "application/dicom"},
     {".EMF", "Windows Enhanced Meta File", "image/emf"},
     {".GIF", "Graphics Interchange File Format", "image/gif"},
@@ -34,10 +36,12 @@ constexpr FileType kFileTypes[] = {
     {".WMF", "Windows Meta File", "image/wmf"},
 };
 
-// application/dicom is a standard type; desktops know it by "*.dcm" and may lack "*.dicom".
+// application/dicom is a standard type; desktops know it by "*.dcm" and may lack "*.dicom" and "*.dic".
 constexpr OwnMimeType kOwnMimeTypes[] = {
     {"image/x-411", "*.411", "411 camera thumbnail", "image-x-generic"},
     {"application/dicom", "*.dicom", "DICOM image", "image-x-generic"},
+    {"application/dicom", "*.dcm", "DICOM image", "image-x-generic"},
+    {"application/dicom", "*.dic", "DICOM image", "image-x-generic"},
     {"application/x-vistrel-image-library", "*.ilib", "Vistrel image library", "package-x-generic"},
     {"application/x-vistrel-matrix", "*.vsmax", "Vistrel matrix file", "image-x-generic"},
     {"application/x-scenovar-set", "*.snx", "Scenovar exportable set", "package-x-generic"},
@@ -139,11 +143,17 @@ std::string MimePackageXml(std::span<const OwnMimeType> types) {
   std::string xml =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n";
-  for (const OwnMimeType& t : types) {
+  // Rows of one type (the spellings of DICOM files) make one element with a glob each.
+  for (std::size_t i = 0; i < types.size(); ++i) {
+    const OwnMimeType& t = types[i];
+    bool seen = false;
+    for (std::size_t j = 0; j < i; ++j) seen = seen || types[j].mime_type == t.mime_type;
+    if (seen) continue;
     xml += "  <mime-type type=\"" + EscapeXml(t.mime_type) + "\">\n";
     xml += "    <comment>" + EscapeXml(t.comment) + "</comment>\n";
     xml += "    <generic-icon name=\"" + EscapeXml(t.generic_icon) + "\"/>\n";
-    xml += "    <glob pattern=\"" + EscapeXml(t.glob) + "\"/>\n";
+    for (std::size_t j = i; j < types.size(); ++j)
+      if (types[j].mime_type == t.mime_type) xml += "    <glob pattern=\"" + EscapeXml(types[j].glob) + "\"/>\n";
     xml += "  </mime-type>\n";
   }
   xml += "</mime-info>\n";

@@ -14,7 +14,7 @@ namespace vistrel::assoc {
 
 class AssocPrompts;
 
-// The "Associations" dialog: a check list of the 21 file types, all unchecked when it opens;
+// The "Associations" dialog: a check list of the 23 file types, all unchecked when it opens;
 // "&OK" registers the checked ones with the program, "&Cancel" writes nothing. A failed
 // registration is reported and the dialog stays open.
 class TfrmAssoc : public QDialog {

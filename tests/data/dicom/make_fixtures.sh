@@ -8,8 +8,8 @@ dump2dcm -F +ti src/range_16bit.dump range_16bit.dicom
 dump2dcm -F +ti src/width511_8bit.dump width511_8bit.dicom
 dump2dcm -F +ti src/uniform_16bit.dump uniform_16bit.dicom
 # src/grey16x8.jpg: convert -size 16x8 gradient:black-white -colorspace Gray -depth 8 grey16x8.jpg
-img2dcm src/grey16x8.jpg must_fail/img2dcm_jpeg.dicom
-dcmdjpeg +ti must_fail/img2dcm_jpeg.dicom img2dcm_implicit.dicom
+img2dcm src/grey16x8.jpg img2dcm_jpeg.dicom
+dcmdjpeg +ti img2dcm_jpeg.dicom img2dcm_implicit.dicom
 
 # Explicit VR little endian: the same data sets converted by dcmtk, a data set with the long-length
 # value representations (OB, OW, UN, UT), and img2dcm's picture decompressed to explicit VR.
@@ -17,11 +17,13 @@ dcmconv +te preamble_8bit.dicom explicit_8bit.dicom
 dcmconv +te range_16bit.dicom explicit_16bit.dicom
 dump2dcm +ti src/long_vrs.dump long_vrs_implicit.dicom
 dump2dcm +te src/long_vrs.dump long_vrs_explicit.dicom
-dcmdjpeg +te must_fail/img2dcm_jpeg.dicom img2dcm_explicit.dicom
-# Transfer syntaxes that are refused by name.
-dcmconv +td preamble_8bit.dicom must_fail/deflated.dicom
-dcmconv +tb preamble_8bit.dicom must_fail/big_endian.dicom
-dcmcrle preamble_8bit.dicom must_fail/rle.dicom
+dcmdjpeg +te img2dcm_jpeg.dicom img2dcm_explicit.dicom
+# The same data set deflated, big endian and RLE-compressed; a transfer syntax that is refused by
+# name (MPEG2, given to the explicit file by src/retag_syntax.py).
+dcmconv +td preamble_8bit.dicom deflated.dicom
+dcmconv +tb preamble_8bit.dicom big_endian.dicom
+dcmcrle preamble_8bit.dicom rle.dicom
+python3 src/retag_syntax.py explicit_8bit.dicom must_fail/mpeg2_syntax.dicom 1.2.840.10008.1.2.4.100
 
 # Cut short: inside the pixel data (3 samples and 1 byte left), and between two elements before it.
 head -c 109 range_16bit.dicom > truncated_pixels.dicom
@@ -29,7 +31,7 @@ head -c 444 preamble_8bit.dicom > truncated_before_pixels.dicom
 
 dump2dcm -F +ti src/bits_allocated_12.dump must_fail/bits_allocated_12.dicom
 dump2dcm -F +ti src/group0018_start.dump must_fail/group0018_start.dicom
-dump2dcm -F +ti -e src/undefined_length.dump must_fail/undefined_length.dicom
+dump2dcm -F +ti -e src/undefined_length.dump undefined_length.dicom
 head -c 416 preamble_8bit.dicom > must_fail/value_past_end.dicom
 head -c 430 preamble_8bit.dicom > must_fail/length_unreadable.dicom
 printf 'This is not a picture\n' > must_fail/not_dicom.dicom

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,55 @@ TEST(DicomCli, MissingFileNamesThePath) {
   EXPECT_EQ(run.exit_code, 1);
   ASSERT_EQ(run.err.size(), 1u);
   EXPECT_EQ(run.err[0].rfind("vistrel-cli: " + path + ": ", 0), 0u) << run.err[0];
+}
+
+// vistrel-cli with any arguments (each quoted), in a private runtime folder.
+CliRun RunCli(const std::vector<std::string>& args, const test::TempDir& dir) {
+  const std::string out = dir.file("out.txt");
+  const std::string err = dir.file("err.txt");
+  std::string command = "XDG_RUNTIME_DIR='" + dir.path().string() + "' '" + VISTREL_CLI_PATH + "'";
+  for (const std::string& a : args) command += " '" + a + "'";
+  command += " > '" + out + "' 2> '" + err + "'";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status));
+  return {WEXITSTATUS(status), test::ReadLines(out), test::ReadLines(err)};
+}
+
+TEST(DicomCli, InfoCountsFramesAndConvertPicksOne) {
+  test::TempDir dir;
+  const std::string file = test::DicomData("syntaxes/multiframe_jpegls.dcm");
+  const CliRun info = RunCli({"info", file}, dir);
+  EXPECT_EQ(info.exit_code, 0);
+  EXPECT_EQ(info.out, (std::vector<std::string>{"type: DiCOM File", "kind: bitmap", "width: 32", "height: 24", "bits: 8",
+                                                "frames: 4"}));
+  const std::string picked = dir.file("frame2.bmp");
+  const CliRun convert = RunCli({"convert", file, picked, "--frame", "2"}, dir);
+  EXPECT_EQ(convert.exit_code, 0);
+  EXPECT_TRUE(convert.err.empty());
+  // The frame dcmtk shows, as ImageMagick reads our file.
+  const std::string compare = "compare -metric AE '" + picked + "' '" +
+                              test::DicomData("syntaxes/expected/multiframe.2.pgm") + "' null: 2> '" + dir.file("ae.txt") + "'";
+  EXPECT_EQ(WEXITSTATUS(std::system(compare.c_str())), 0);
+  EXPECT_EQ(test::ReadLines(dir.file("ae.txt")), std::vector<std::string>{"0"});
+
+  const CliRun beyond = RunCli({"convert", file, dir.file("frame9.bmp"), "--frame", "9"}, dir);
+  EXPECT_EQ(beyond.exit_code, 1);
+  EXPECT_EQ(beyond.err, (std::vector<std::string>{"vistrel-cli: " + file + ": The file has no frame 9"}));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("frame9.bmp")));
+}
+
+// Damaged compressed files: one notice in the program's form, exit status 1, nothing written.
+TEST(DicomCli, DamagedFilesFailCleanly) {
+  test::TempDir dir;
+  for (const char* name : {"fragment_cut.dcm", "fragment_length.dcm", "fragment_zeroed.dcm", "frames_compressed.dcm"}) {
+    SCOPED_TRACE(name);
+    const std::string file = test::DicomData(std::string("syntaxes/must_fail/") + name);
+    const CliRun run = RunCli({"convert", file, dir.file("out.png")}, dir);
+    EXPECT_EQ(run.exit_code, 1);
+    ASSERT_EQ(run.err.size(), 1u);
+    EXPECT_EQ(run.err[0].rfind("vistrel-cli: " + file + ": ", 0), 0u) << run.err[0];
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.png")));
+  }
 }
 
 }  // namespace

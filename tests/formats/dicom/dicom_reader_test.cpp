@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // Cut inside the pixel data: the range covers the samples that are there.
                       ReadableCase{"truncated_pixels.dicom", "range_16bit.listing.txt", 0, 4, 2},
                       // Cut after (0028,0011): everything up to columns is listed.
-                      ReadableCase{"truncated_before_pixels.dicom", "preamble_8bit.listing.txt", 17, 5, 3}),
+                      ReadableCase{"truncated_before_pixels.dicom", "preamble_8bit.listing.txt", 17, 5, 3},
+                      // A sequence and an item of undefined length, listed element by element.
+                      ReadableCase{"undefined_length.dicom", "undefined_length.listing.txt", 0, 2, 1}),
     [](const ::testing::TestParamInfo<ReadableCase>& p) {
       std::string name = p.param.file;
       return name.substr(0, name.find('.'));
@@ -189,8 +191,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "must_fail/bits_allocated_12.listing.txt", 0},
         FailCase{"group0018_start.dicom", ErrorCode::Corrupt, dicom_msg::kNotDicom, nullptr, 0},
         FailCase{"not_dicom.dicom", ErrorCode::Corrupt, dicom_msg::kNotDicom, nullptr, 0},
-        FailCase{"undefined_length.dicom", ErrorCode::Unsupported, std::string(dicom_msg::kLengthUndefined) + "000A",
-                 "expected/width511_8bit.listing.txt", 1},
         FailCase{"value_past_end.dicom", ErrorCode::Truncated, std::string(dicom_msg::kLengthPastEnd) + "0194",
                  "expected/preamble_8bit.listing.txt", 14},
         FailCase{"length_unreadable.dicom", ErrorCode::Truncated, std::string(dicom_msg::kLengthUnreadable) + "01A8",
@@ -204,10 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
 // after the meta group has been listed.
 TEST(DicomMustFail, OtherTransferSyntaxesAreRefusedByName) {
   const std::pair<const char*, const char*> cases[] = {
-      {"img2dcm_jpeg.dicom", "JPEG Baseline (1.2.840.10008.1.2.4.50)"},
-      {"deflated.dicom", "Deflated Explicit VR Little Endian (1.2.840.10008.1.2.1.99)"},
-      {"big_endian.dicom", "Explicit VR Big Endian (1.2.840.10008.1.2.2)"},
-      {"rle.dicom", "RLE Lossless (1.2.840.10008.1.2.5)"},
+      {"mpeg2_syntax.dicom", "compressed (1.2.840.10008.1.2.4.100)"},
   };
   for (const auto& [file, syntax] : cases) {
     SCOPED_TRACE(file);

@@ -50,7 +50,7 @@ TEST_F(AssocTest, UnusedMeansNoOpenCommandAndNoDefaultApplication) {
   QStringList unused;
   for (const FileType& type : FileTypes())
     if (IsUnused(Context(store), type)) unused << QString::fromUtf8(type.extension.data(), type.extension.size());
-  EXPECT_EQ(unused.join(' '), ".411 .BMP .DIB .DICOM .EMF .ICO .iLIB .JNG .JPEG .JPG .MNG .PNG .VSMAX .TGA .TIF .TIFF "
+  EXPECT_EQ(unused.join(' '), ".411 .BMP .DCM .DIB .DIC .DICOM .EMF .ICO .iLIB .JNG .JPEG .JPG .MNG .PNG .VSMAX .TGA .TIF .TIFF "
                               ".WBMP .SNX .WMF");
   // Without a desktop only the classes root counts.
   EXPECT_TRUE(IsUnused({&store, nullptr, program}, *FindFileType(QStringLiteral(".gif"))));

@@ -14,7 +14,8 @@ TEST(AssocTypes, TheDialogRowsInOrder) {
   std::string rows;
   for (const FileType& type : FileTypes()) rows += RowText(type) + "|";
   EXPECT_EQ(rows,
-            ".411 411 Bitmap|.BMP Windows Bitmaps|.DIB Device Independant Bitmap|.DICOM DiCom Image Files|"
+            ".411 411 Bitmap|.BMP Windows Bitmaps|.DCM DiCom Image Files|.DIB Device Independant Bitmap|"
+            ".DIC DiCom Image Files|.DICOM DiCom Image Files|"
             ".EMF Windows Enhanced Meta File|.GIF Graphics Interchange File Format|.ICO Windows Icon|"
             ".iLIB Image Library|.JNG JPEG Network Graphic|.JPEG JPEG Images|.JPG JPEG Images|"
             ".MNG Multiple Network Graphic|.PCX ZSoft Bitmap|.PNG Portable Network Graphic|"
@@ -74,6 +75,23 @@ TEST(AssocTypes, TheMimePackageDefinesTheGivenTypes) {
             "    <glob pattern=\"*.a\"/>\n"
             "  </mime-type>\n"
             "</mime-info>\n");
+}
+
+TEST(AssocTypes, SpellingsOfOneTypeShareItsElement) {
+  const OwnMimeType types[] = {{"application/dicom", "*.dicom", "DICOM image", "image-x-generic"},
+                               {"application/x-a", "*.a", "A", "package-x-generic"},
+                               {"application/dicom", "*.dcm", "DICOM image", "image-x-generic"}};
+  const std::string xml = MimePackageXml(types);
+  EXPECT_NE(xml.find("  <mime-type type=\"application/dicom\">\n"
+                     "    <comment>DICOM image</comment>\n"
+                     "    <generic-icon name=\"image-x-generic\"/>\n"
+                     "    <glob pattern=\"*.dicom\"/>\n"
+                     "    <glob pattern=\"*.dcm\"/>\n"
+                     "  </mime-type>\n"
+                     "  <mime-type type=\"application/x-a\">"),
+            std::string::npos)
+      << xml;
+  EXPECT_EQ(xml.find("application/dicom", xml.find("application/dicom") + 1), std::string::npos);
 }
 
 }  // namespace

@@ -28,5 +28,6 @@ appstreamcli validate --no-net "$share/metainfo/$id.metainfo.xml" >/dev/null || 
 # A direct install refreshes the prefix's databases, which must then know the program's types.
 grep -q ':application/x-vistrel-image-library:\*\.ilib$' "$share/mime/globs2" || fail "the MIME database lacks *.ilib"
 grep -q ':application/dicom:\*\.dicom$' "$share/mime/globs2" || fail "the MIME database lacks *.dicom"
+grep -q ':application/dicom:\*\.dic$' "$share/mime/globs2" || fail "the MIME database lacks *.dic"
 grep -q '^image/jpeg=.*vistrel\.desktop' "$share/applications/mimeinfo.cache" || fail "the desktop database lacks the entry"
 echo "install test: complete"
