@@ -88,7 +88,7 @@ void TfrmVistrel::FinishEntryDisplay(int n, const std::string& entry_name, const
                      .arg(CurrentIndex + 1)
                      .arg(FileList.size()));
   if (HasLibraryEntryType(entry_name)) {
-    ui_.imgPreview->picture().setGraphic(DecodeLibraryEntry(entry_name, bytes()));
+    ui_.imgPreview->picture().setGraphic(DecodeLibraryEntry(entry_name, bytes(), decode_options_));
     ui_.imgPreview->pictureChanged();
     ui_.imgPreview->followPicture();
   }
