@@ -55,14 +55,18 @@ const Photo& ThePhoto() {
       p.rotated = p.profiled = p.both;
       return p;
     }
-    // Smooth gradients with detail, so the JPEG is photo-sized.
+    // Gradients with sensor-like grain: a JPEG of about a camera's size (some 8 MB at quality 90)
+    // that decodes at a camera photo's pace; smooth pictures decode far faster than photos do.
     Bitmap bmp(6000, 4000);
+    std::uint32_t seed = 12345;
     for (int y = 0; y < bmp.height(); ++y) {
       std::uint8_t* row = bmp.row(y);
       for (int x = 0; x < bmp.width(); ++x) {
-        row[3 * x] = static_cast<std::uint8_t>(x * 255 / 6000);
-        row[3 * x + 1] = static_cast<std::uint8_t>((x ^ y) & 0xFF);
-        row[3 * x + 2] = static_cast<std::uint8_t>(y * 255 / 4000);
+        const int base[3] = {x * 200 / 6000 + 20, (x + y) * 200 / 10000 + 30, y * 200 / 4000 + 25};
+        for (int c = 0; c < 3; ++c) {
+          seed = seed * 1664525u + 1013904223u;
+          row[3 * x + c] = static_cast<std::uint8_t>(base[c] + static_cast<int>(seed >> 27));  // grain of 0..31
+        }
       }
     }
     p.plain = EncodeJpeg(bmp, 90);
@@ -97,11 +101,11 @@ void BM_DecodeOrientationAndProfile(benchmark::State& state) { Decode(state, The
 // The same file with auto-rotation off: the profile alone.
 void BM_DecodeBothFileNoAutoRotate(benchmark::State& state) { Decode(state, ThePhoto().both, DecodeOptions{false}); }
 
-BENCHMARK(BM_PlainDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_DecodeOrientation)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_DecodeProfile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_DecodeOrientationAndProfile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
-BENCHMARK(BM_DecodeBothFileNoAutoRotate)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_PlainDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(3);
+BENCHMARK(BM_DecodeOrientation)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(3);
+BENCHMARK(BM_DecodeProfile)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(3);
+BENCHMARK(BM_DecodeOrientationAndProfile)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(3);
+BENCHMARK(BM_DecodeBothFileNoAutoRotate)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(3);
 
 }  // namespace
 }  // namespace vistrel

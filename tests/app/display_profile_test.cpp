@@ -12,12 +12,10 @@
 #include <QDir>
 #include <QTest>
 
-#include "app/fake_prompter.h"
 #include "app/tfrm_vistrel.h"
+#include "app/viewer_commands_fixture.h"
 #include "formats/bmp.h"
 #include "platform/display_profile.h"
-#include "platform/settings_store.h"
-#include "support/temp_dir.h"
 
 // After Qt: Xlib's macros clash with Qt's headers.
 #include <X11/Xatom.h>
@@ -61,26 +59,20 @@ Bitmap Solid(int w, int h) {
   return b;
 }
 
-class DisplayProfileTest : public ::testing::Test {
+class DisplayProfileTest : public test::ViewerCommandsTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb")) << "run under xvfb-run with QT_QPA_PLATFORM=xcb";
     ASSERT_TRUE(root.connected());
-    services.settings = &settings;
-    services.prompter = &prompter;
-    services.data_folder = QString::fromStdString(dir.file("data"));
-    services.program_folder = QString::fromStdString(dir.file("program"));
-    QDir().mkpath(services.data_folder);
-    QDir().mkpath(QString::fromStdString(dir.file("pics")));
+    ViewerCommandsTest::SetUp();
+    QDir().mkpath(Path(QStringLiteral("pics")));
     test::WriteBytes(dir.file("pics/a_small.bmp"), WriteBmp(Solid(64, 48)));
     test::WriteBytes(dir.file("pics/b_large.bmp"), WriteBmp(Solid(2400, 1800)));
     adobe = test::ReadBytes(test::DataPath("photo/profiles/AdobeRGB1998.icc"));
   }
 
-  std::unique_ptr<TfrmVistrel> Open() {
-    auto w = std::make_unique<TfrmVistrel>(services, QStringList{QString::fromStdString(dir.file("pics/a_small.bmp"))});
-    w->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  std::unique_ptr<TfrmVistrel> OpenSmall() {
+    auto w = Open({Path(QStringLiteral("pics/a_small.bmp"))});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w->CurrentFile.isEmpty(); }, 10000));
     return w;
   }
@@ -94,10 +86,6 @@ class DisplayProfileTest : public ::testing::Test {
   }
 
   RootProfile root;
-  test::TempDir dir;
-  MemorySettingsStore settings;
-  test::FakePrompter prompter;
-  ViewerServices services;
   std::vector<std::uint8_t> adobe;
 };
 
@@ -112,7 +100,7 @@ TEST_F(DisplayProfileTest, TheRootWindowPropertyIsRead) {
 
 TEST_F(DisplayProfileTest, TheViewDrawsInTheDisplaysColours) {
   root.set(adobe);
-  auto w = Open();
+  auto w = OpenSmall();
   // At actual size.
   EXPECT_TRUE(Near(Centre(*w), 177, 100, 56)) << Centre(*w).name().toStdString();
   // The picture itself keeps its sRGB pixels: saving or copying it gives what the file holds.
@@ -129,11 +117,11 @@ TEST_F(DisplayProfileTest, TheViewDrawsInTheDisplaysColours) {
 
 TEST_F(DisplayProfileTest, WithoutAProfileSrgbIsShownAsItIs) {
   root.clear();
-  auto w = Open();
+  auto w = OpenSmall();
   EXPECT_TRUE(Near(Centre(*w), 200, 100, 50)) << Centre(*w).name().toStdString();
   // A property that is no profile changes nothing either.
   root.set(std::vector<std::uint8_t>(300, 7));
-  auto w2 = Open();
+  auto w2 = OpenSmall();
   EXPECT_TRUE(Near(Centre(*w2), 200, 100, 50)) << Centre(*w2).name().toStdString();
 }
 

@@ -9,37 +9,30 @@
 #include <QDir>
 #include <QTest>
 
-#include "app/fake_prompter.h"
 #include "app/tfrm_vistrel.h"
+#include "app/viewer_commands_fixture.h"
 #include "formats/jpeg.h"
 #include "formats/png.h"
 #include "platform/form_storage.h"
-#include "platform/settings_store.h"
-#include "support/temp_dir.h"
 #include "util/file_io.h"
 
 namespace vistrel {
 namespace {
 
-class PhotoWindowTest : public ::testing::Test {
+class PhotoWindowTest : public test::ViewerCommandsTest {
  protected:
   void SetUp() override {
-    services.settings = &settings;
-    services.prompter = &prompter;
-    services.data_folder = Path("data");
-    services.program_folder = Path("program");
-    QDir().mkpath(services.data_folder);
-    QDir().mkpath(Path("pics"));
+    ViewerCommandsTest::SetUp();
+    QDir().mkpath(Path(QStringLiteral("pics")));
     for (int o = 1; o <= 8; ++o) {
       const std::string name = "o" + std::to_string(o) + ".jpg";
       test::WriteBytes(dir.file("pics/" + name), test::ReadBytes(test::DataPath("photo/orient/" + name)));
     }
   }
 
-  std::unique_ptr<TfrmVistrel> Open(const QStringList& args) {
-    auto w = std::make_unique<TfrmVistrel>(services, args);
-    w->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  // The window showing the file named on its command line.
+  std::unique_ptr<TfrmVistrel> OpenFile(const QString& file) {
+    auto w = Open({file});
     EXPECT_TRUE(QTest::qWaitFor([&] { return !w->CurrentFile.isEmpty(); }, 10000));
     return w;
   }
@@ -67,22 +60,17 @@ class PhotoWindowTest : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
-  QString Path(const std::string& name) const { return QString::fromStdString(dir.file(name)); }
-
-  test::TempDir dir;
-  MemorySettingsStore settings;
-  test::FakePrompter prompter;
-  ViewerServices services;
+  QString Pic(const std::string& name) const { return Path(QString::fromStdString(name)); }
 };
 
 TEST_F(PhotoWindowTest, EveryOrientationShowsUpright) {
-  auto w = Open({Path("pics/o1.jpg")});
+  auto w = OpenFile(Pic("pics/o1.jpg"));
   for (int o = 1; o <= 8; ++o) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->CurrentFile == Path("pics/o" + std::to_string(o) + ".jpg"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->CurrentFile == Pic("pics/o" + std::to_string(o) + ".jpg"); }, 5000));
     EXPECT_TRUE(Shows(*w, "o" + std::to_string(o) + ".jpg.expected.png")) << "orientation " << o;
     if (o < 8) {
       // Let the next one be read ahead, so that stepping shows the read-ahead picture.
-      const QString next = Path("pics/o" + std::to_string(o + 1) + ".jpg");
+      const QString next = Pic("pics/o" + std::to_string(o + 1) + ".jpg");
       EXPECT_TRUE(QTest::qWaitFor([&] { return w->prefetcher().holds(next); }, 5000));
       PressNext(*w);
     }
@@ -92,8 +80,8 @@ TEST_F(PhotoWindowTest, EveryOrientationShowsUpright) {
 
 TEST_F(PhotoWindowTest, TheSettingAndItsMenuItemShowTheStoredPixels) {
   FormStorage(settings, QStringLiteral("Main")).writeBool(QStringLiteral("AutoRotate"), false);
-  auto w = Open({Path("pics/o6.jpg")});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return w->CurrentFile == Path("pics/o6.jpg"); }, 5000));
+  auto w = OpenFile(Pic("pics/o6.jpg"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->CurrentFile == Pic("pics/o6.jpg"); }, 5000));
   QAction* item = w->controls().items.value(QStringLiteral("Auto-&rotate"));
   ASSERT_NE(item, nullptr);
   EXPECT_FALSE(item->isChecked());
@@ -107,7 +95,7 @@ TEST_F(PhotoWindowTest, TheSettingAndItsMenuItemShowTheStoredPixels) {
 }
 
 TEST_F(PhotoWindowTest, ByDefaultTheSettingIsOn) {
-  auto w = Open({Path("pics/o8.jpg")});
+  auto w = OpenFile(Pic("pics/o8.jpg"));
   EXPECT_TRUE(w->controls().items.value(QStringLiteral("Auto-&rotate"))->isChecked());
   EXPECT_TRUE(w->decodeOptions().auto_rotate);
 }
@@ -125,8 +113,8 @@ TEST_F(PhotoWindowTest, TheFirstPaintIsUprightToo) {
   const std::vector<std::uint8_t> exif = {0xFF, 0xE1, 0, 32, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
                                           1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
   jpeg.insert(jpeg.begin() + 2, exif.begin(), exif.end());
-  QDir().mkpath(Path("big"));
-  const QString file = Path("big/portrait.jpg");
+  QDir().mkpath(Pic("big"));
+  const QString file = Pic("big/portrait.jpg");
   test::WriteBytes(file.toStdString(), jpeg);
 
   auto w = std::make_unique<TfrmVistrel>(services, QStringList{file});

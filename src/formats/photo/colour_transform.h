@@ -3,6 +3,13 @@
 // (perceptual intent), and sRGB to the display's profile. Transforms are made once per profile
 // and pixel layout and kept in a small process-wide cache; one transform may convert on several
 // threads at once.
+//
+// Speed: 8-bit RGB through a matrix/TRC profile (what cameras and phones embed: Adobe RGB,
+// Display P3, ProPhoto, Rec. 2020) goes through tables sampled from Little CMS's own transform
+// (per-channel contributions in linear light, summed, then encoded as sRGB), several times faster
+// than Little CMS's 8-bit path. The tables are used only when they agree with Little CMS to one
+// level on a grid of test colours; other profiles (LUT-based, CMYK, grey) and 16-bit samples go
+// through Little CMS itself.
 #pragma once
 
 #include <cstddef>
@@ -54,6 +61,9 @@ class ColourTransform {
 
   // How many transforms the cache holds now (tests).
   static std::size_t CachedCount();
+  // Whether 8-bit RGB goes through the table path (a matrix/TRC profile; tests and benchmarks).
+  bool usesTables() const { return tables_ != nullptr; }
+  struct Tables;  // defined where it is made
 
  private:
   ColourTransform(void* handle, PixelLayout input, int output_bytes);
@@ -63,6 +73,7 @@ class ColourTransform {
   void* handle_;  // cmsHTRANSFORM
   PixelLayout input_;
   int output_bytes_;
+  std::unique_ptr<const Tables> tables_;  // the fast path, when the profile allows it
 };
 
 }  // namespace vistrel

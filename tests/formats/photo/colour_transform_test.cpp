@@ -21,7 +21,9 @@ TEST(ColourTransform, UnusableProfilesGiveNone) {
   // An RGB profile for CMYK or grey samples does not fit them.
   EXPECT_EQ(ColourTransform::ToSrgb(adobe, {SampleModel::Cmyk, 1, 4, false, false}), nullptr);
   EXPECT_EQ(ColourTransform::ToSrgb(adobe, {SampleModel::Grey, 1, 3, false, false}), nullptr);
-  EXPECT_NE(ColourTransform::ToSrgb(adobe, {}), nullptr);
+  const auto usable = ColourTransform::ToSrgb(adobe, {});
+  ASSERT_NE(usable, nullptr);
+  EXPECT_TRUE(usable->usesTables());  // a matrix/TRC profile: the fast path
   // Cut to its header, the profile no longer reads.
   EXPECT_EQ(ColourTransform::ToSrgb(std::span(adobe).first(200), {}), nullptr);
 }
