@@ -29,8 +29,9 @@ bool LoadsAsJpeg(const QString& file) {
   return entry && entry->kind == GraphicKind::Jpeg;
 }
 
-// The picture's size when it is a JPEG whose header can be read; an empty size otherwise.
-QSize JpegHeaderSize(const QString& file) {
+// The picture's size as shown (upright) when it is a JPEG whose header can be read; an empty
+// size otherwise.
+QSize JpegHeaderSize(const QString& file, const DecodeOptions& decode) {
   std::vector<std::uint8_t> head(kHeaderBytes);
   {
     std::FILE* in = std::fopen(NativePath(file).c_str(), "rb");
@@ -39,7 +40,7 @@ QSize JpegHeaderSize(const QString& file) {
     std::fclose(in);
   }
   try {
-    const JpegSize size = ReadJpegSize(head);
+    const JpegSize size = ReadJpegSize(head, decode);
     return {size.width, size.height};
   } catch (const std::exception&) {
     return {};
@@ -48,14 +49,16 @@ QSize JpegHeaderSize(const QString& file) {
 
 // The quick decode: at least half the fitted size. That is usually libjpeg's 1/8 scale, whose
 // inverse transform is nearly free; shown for a moment, the slight enlargement does not matter.
-Bitmap QuickDecode(const std::vector<std::uint8_t>& bytes, QSize fitted) {
-  return DecodeJpegScaled(bytes, (fitted.width() + 1) / 2, (fitted.height() + 1) / 2);
+// Upright and in sRGB like the whole read, so no frame ever shows the stored orientation.
+Bitmap QuickDecode(const std::vector<std::uint8_t>& bytes, QSize fitted, const DecodeOptions& decode) {
+  return DecodeJpegScaled(bytes, (fitted.width() + 1) / 2, (fitted.height() + 1) / 2, decode);
 }
 
 // The quick decode started before the application and the window exist (DecodeEarly). It aims
 // at the window's default picture area, the real one being unknown yet.
 struct EarlyDecode {
   QString file;
+  DecodeOptions decode;  // the defaults: the settings are not read yet
   std::future<Bitmap> reduced;
 };
 EarlyDecode& Early() {
@@ -74,8 +77,9 @@ void FirstPaint::DecodeEarly(const char* argument) {
   Early().file = NameFromBytes(QByteArray(argument));
   Early().reduced = std::async(std::launch::async, [path] {
     const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
-    const JpegSize size = ReadJpegSize(bytes);
-    return QuickDecode(bytes, FitSize(size.width, size.height, kDefaultAreaWidth, kDefaultAreaHeight));
+    const DecodeOptions decode = Early().decode;
+    const JpegSize size = ReadJpegSize(bytes, decode);
+    return QuickDecode(bytes, FitSize(size.width, size.height, kDefaultAreaWidth, kDefaultAreaHeight), decode);
   });
 }
 
@@ -88,7 +92,8 @@ FirstPaint::~FirstPaint() {
 
 void FirstPaint::start(const QString& file, QSize area, std::function<void()> then) {
   then_ = std::move(then);
-  const QSize picture = LoadsAsJpeg(file) ? JpegHeaderSize(file) : QSize();
+  const DecodeOptions decode = prefetcher_->decodeOptions();
+  const QSize picture = LoadsAsJpeg(file) ? JpegHeaderSize(file, decode) : QSize();
   const QSize fitted = picture.isEmpty() || area.isEmpty()
                            ? QSize()
                            : FitSize(picture.width(), picture.height(), area.width(), area.height());
@@ -104,10 +109,12 @@ void FirstPaint::start(const QString& file, QSize area, std::function<void()> th
   waiting_ = true;
   prefetcher_->want({file}, area, FittedCopyOf);
   std::future<Bitmap> early;
-  if (Early().reduced.valid() && AbsoluteName(Early().file) == file) early = std::move(Early().reduced);
-  decoder_ = std::thread([this, path = NativePath(file), fitted, early = std::move(early)]() mutable {
+  // The early decode used the default options; one made otherwise is not shown.
+  if (Early().reduced.valid() && AbsoluteName(Early().file) == file && Early().decode == decode)
+    early = std::move(Early().reduced);
+  decoder_ = std::thread([this, path = NativePath(file), fitted, decode, early = std::move(early)]() mutable {
     try {
-      const Bitmap reduced = early.valid() ? early.get() : QuickDecode(ReadFileBytes(path), fitted);
+      const Bitmap reduced = early.valid() ? early.get() : QuickDecode(ReadFileBytes(path), fitted, decode);
       const QImage preview =
           reduced.width() >= fitted.width() && reduced.height() >= fitted.height()
               ? ImageOwningBitmap(DownscaleByArea(reduced, fitted.width(), fitted.height()))

@@ -2,6 +2,7 @@
 #include "app/picture_prefetcher.h"
 
 #include <algorithm>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,6 +68,30 @@ void PicturePrefetcher::setBudget(Budget budget) {
   changed_.notify_all();
 }
 
+void PicturePrefetcher::setDecodeOptions(const DecodeOptions& options) {
+  std::vector<PrefetchedPicture> dropped;
+  {
+    const std::lock_guard lock(mutex_);
+    if (decode_ == options) return;
+    decode_ = options;
+    // Every file is read again under the new options; a read in progress is redone when it ends.
+    for (Entry& e : entries_) {
+      if (e.state == Entry::State::Reading) continue;
+      dropped.push_back(std::move(e.picture));
+      e.picture = PrefetchedPicture();
+      e.bytes = 0;
+      e.state = Entry::State::Waiting;
+      e.load = BindViewerLoad(NativePath(e.file), decode_);
+    }
+  }
+  changed_.notify_all();
+}
+
+DecodeOptions PicturePrefetcher::decodeOptions() const {
+  const std::lock_guard lock(mutex_);
+  return decode_;
+}
+
 PicturePrefetcher::Budget PicturePrefetcher::budget() const {
   const std::lock_guard lock(mutex_);
   return budget_;
@@ -85,7 +110,7 @@ void PicturePrefetcher::want(const QStringList& files, QSize fit_area, FittedCop
       } else {
         Entry entry;
         entry.file = file;
-        entry.load = BindViewerLoad(NativePath(file));
+        entry.load = BindViewerLoad(NativePath(file), decode_);
         wanted.push_back(std::move(entry));
       }
     }
@@ -175,6 +200,7 @@ void PicturePrefetcher::run() {
     const std::function<LoadedImage()> load = entry->load;
     const QSize area = fit_area_;
     const FittedCopy fitted_copy = fitted_copy_;
+    const DecodeOptions used = decode_;
     lock.unlock();
 
     // The stamp is taken before reading: a change during the read makes it differ afterwards.
@@ -197,7 +223,10 @@ void PicturePrefetcher::run() {
     auto same = std::find_if(entries_.begin(), entries_.end(),
                              [&](const Entry& e) { return e.file == file && e.state == Entry::State::Reading; });
     if (same != entries_.end()) {
-      if (!ok) {
+      if (decode_ != used) {  // the options changed meanwhile: read it again
+        same->state = Entry::State::Waiting;
+        same->load = BindViewerLoad(NativePath(file), decode_);
+      } else if (!ok) {
         same->state = Entry::State::Failed;
       } else if (heldBytes() + bytes > budget_.bytes) {
         same->state = Entry::State::OverBudget;

@@ -54,6 +54,10 @@ class PicturePrefetcher {
   void setBudget(Budget budget);
   Budget budget() const;
 
+  // How photos are decoded (auto-rotation); pictures read with other options are dropped.
+  void setDecodeOptions(const DecodeOptions& options);
+  DecodeOptions decodeOptions() const;
+
   // The files to hold, most wanted first; held pictures of other files are dropped and reads of
   // the listed ones are started in order. `fit_area` (device pixels), when not empty, is the
   // picture area they will be fitted into; a shrunk copy is made for it where the fit shrinks.
@@ -91,6 +95,7 @@ class PicturePrefetcher {
   std::condition_variable changed_;
   std::list<Entry> entries_;  // in the order wanted
   Budget budget_;
+  DecodeOptions decode_;
   QSize fit_area_;
   FittedCopy fitted_copy_;
   std::function<void()> on_read_ended_;

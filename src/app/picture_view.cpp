@@ -80,10 +80,16 @@ void PictureView::setStretchedSize(const QSize& device_size) {
   resizeToDisplay();
 }
 
+void PictureView::setDisplayTransform(std::shared_ptr<const ColourTransform> display) {
+  scaler_.setDisplayTransform(std::move(display));
+  update();
+}
+
 void PictureView::showPreview(const QImage& image, const QSize& device_size) {
   preview_ = image.size() == device_size
                  ? image
                  : image.scaled(device_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  ConvertToDisplay(scaler_.displayTransform(), preview_);
   display_size_ = device_size;
   resizeToDisplay();
 }
@@ -130,6 +136,12 @@ void PictureView::paintEvent(QPaintEvent*) {
     return;
   }
   painter.setRenderHint(QPainter::SmoothPixmapTransform, stretched_);
+  if (bitmap && scaler_.displayTransform()) {
+    // Actual size or zoomed in: the whole picture's copy in the display's colours.
+    const QImage full = scaler_.fullCopyFor(*bitmap);
+    painter.drawImage(target, full, QRectF(0, 0, full.width(), full.height()));
+    return;
+  }
   g->draw(painter, target);
 }
 

@@ -47,6 +47,11 @@ class PictureView : public QWidget {
   // A scaled copy of the current picture made elsewhere (by the prefetcher) for the given size.
   void adoptScaledCopy(const QImage& copy);
 
+  // Draws in the display's colours through this sRGB-to-display transform (null: sRGB as it
+  // is). Pictures drawn from their bitmap (photos) are converted on the view's copies of them,
+  // never in the picture itself; other kinds draw as they are.
+  void setDisplayTransform(std::shared_ptr<const ColourTransform> display);
+
  signals:
   void mousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
   void mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);

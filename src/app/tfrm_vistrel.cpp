@@ -23,6 +23,7 @@
 #include "app/view_fit.h"
 #include "app/window_placement.h"
 #include "picture/picture_format_registry.h"
+#include "platform/display_profile.h"
 #include "platform/form_storage.h"
 #include "platform/native_names.h"
 #include "platform/shell.h"
@@ -54,6 +55,8 @@ TfrmVistrel::TfrmVistrel(ViewerServices services, QStringList arguments, QWidget
   prefetcher_ = std::make_unique<PicturePrefetcher>();
   buildControls();
   first_paint_ = new FirstPaint(ui_.imgPreview, prefetcher_.get(), this);
+  // A colour-managed desktop announces the display's profile; the view then draws in its colours.
+  ui_.imgPreview->setDisplayTransform(ColourTransform::SrgbToDisplay(ReadDisplayProfile()));
   prefetcher_->setOnReadEnded([this] {
     QMetaObject::invokeMethod(this, [this] { first_paint_->readEnded(); }, Qt::QueuedConnection);
   });
@@ -155,6 +158,9 @@ void TfrmVistrel::RestoreSettings() {
   FormStorage storage(*services_.settings, QStringLiteral("Main"));
   PlaceWindow(storage.readPlacement());
   ui_.items.value(QStringLiteral("&Autosize"))->setChecked(storage.readBool(QStringLiteral("mnuAutoSize.Checked"), true));
+  decode_options_.auto_rotate = storage.readBool(QStringLiteral("AutoRotate"), true);
+  ui_.items.value(QStringLiteral("Auto-&rotate"))->setChecked(decode_options_.auto_rotate);
+  prefetcher_->setDecodeOptions(decode_options_);
   ui_.tmrSlideShow->setInterval(storage.readInt(QStringLiteral("tmrSlideShow.Interval"), 8000));
   show_speed_ = storage.readInt(QStringLiteral("seShowSpeed.Value"), 8);
   if (show_speed_ < 1 || show_speed_ > 30) show_speed_ = 8;
@@ -197,6 +203,7 @@ void TfrmVistrel::StoreSettings() {
   FormStorage storage(*services_.settings, QStringLiteral("Main"));
   storage.writePlacement(normalGeometry().isValid() ? normalGeometry() : geometry());
   storage.writeBool(QStringLiteral("mnuAutoSize.Checked"), autoSize());
+  storage.writeBool(QStringLiteral("AutoRotate"), decode_options_.auto_rotate);
   storage.writeInt(QStringLiteral("tmrSlideShow.Interval"), ui_.tmrSlideShow->interval());
   storage.writeInt(QStringLiteral("seShowSpeed.Value"), show_speed_);
   storage.writeString(QStringLiteral("dlgFolder.Folder"), folder_dialog_folder_);

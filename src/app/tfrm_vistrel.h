@@ -191,6 +191,9 @@ class TfrmVistrel : public QWidget {
   QString browsePagePath() const;
   // Reads the entries around the shown one ahead of time (tests and benchmarks look in).
   PicturePrefetcher& prefetcher() { return *prefetcher_; }
+  const DecodeOptions& decodeOptions() const { return decode_options_; }
+  // The "Auto-&rotate" item: photos upright by their EXIF orientation; reloads the shown file.
+  void mnuAutoRotateClick();
   bool persistenceSuspended() const { return persistence_suspended_; }
 
   // The controls, named as the rest of the program refers to them.
@@ -316,6 +319,7 @@ class TfrmVistrel : public QWidget {
   bool leave_again_ = false;      // and that file was an empty container too
   std::unique_ptr<PicturePrefetcher> prefetcher_;
   FirstPaint* first_paint_ = nullptr;
+  DecodeOptions decode_options_;  // "Main/AutoRotate"; every read of the window uses it
   bool stepping_back_ = false;  // the direction of the last step, for reading ahead
   WheelAccumulator wheel_;
 

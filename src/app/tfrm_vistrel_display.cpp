@@ -100,13 +100,15 @@ int TfrmVistrel::LoadImage(const QString& name) {
   std::optional<PrefetchedPicture> ready = prefetcher_->take(name);
   ViewerLoadOptions options;
   options.matrix_copy_path = NativePath(services_.data_folder + QLatin1Char('/') + ProgramBaseName() + QStringLiteral(".bmp"));
+  options.decode = decode_options_;
   LoadedImage loaded = ready ? std::move(ready->image) : LoadImageForViewer(NativePath(name), options);
   view->picture().setGraphic(std::move(loaded.graphic));
   view->pictureChanged();
   if (ready) view->adoptScaledCopy(ready->fitted);
   view->followPicture();
   for (const LoadNotice& notice : loaded.notices)
-    services_.prompter->showError(this, QString::fromStdString(notice.title), QString::fromStdString(notice.text));
+    if (!notice.warning)  // the picture came out whole: shown without a message box
+      services_.prompter->showError(this, QString::fromStdString(notice.title), QString::fromStdString(notice.text));
   if (!loaded.listing.empty()) {
     QStringList lines;
     for (const std::string& line : loaded.listing) lines << QString::fromStdString(line);
@@ -172,6 +174,13 @@ void TfrmVistrel::mnuAutoSizeClick() {
   // The menu item toggles its own check mark before this runs.
   if (autoSize()) FitToWindow();
   else ui_.imgPreview->followPicture();
+}
+
+void TfrmVistrel::mnuAutoRotateClick() {
+  // The menu item toggles its own check mark before this runs.
+  decode_options_.auto_rotate = ui_.items.value(QStringLiteral("Auto-&rotate"))->isChecked();
+  prefetcher_->setDecodeOptions(decode_options_);
+  if (!CurrentFile.isEmpty() && LibraryFile.isEmpty()) btnReloadClick();
 }
 
 void TfrmVistrel::btnReloadClick() {

@@ -116,7 +116,7 @@ bool TfrmVistrel::BeginEntryDisplay() {
 void TfrmVistrel::FinishEntryDisplay(int n, const std::string& entry_name, const std::function<std::vector<std::uint8_t>()>& bytes) {
   SetEntryTitle(n, FileNamePart(entry_name));
   if (HasLibraryEntryType(entry_name)) {
-    ui_.imgPreview->picture().setGraphic(DecodeLibraryEntry(entry_name, bytes()));
+    ui_.imgPreview->picture().setGraphic(DecodeLibraryEntry(entry_name, bytes(), decode_options_));
     ui_.imgPreview->pictureChanged();
     ui_.imgPreview->followPicture();
   }

@@ -107,6 +107,12 @@ void TfrmVistrel::buildMenu() {
   autosize->setCheckable(true);
   autosize->setChecked(true);
   connect(autosize, &QAction::triggered, this, [this] { mnuAutoSizeClick(); });
+  QAction* autorotate = addItem(options, QStringLiteral("Auto-&rotate"), K(), nullptr);
+  unavailable_.remove(autorotate);
+  autorotate->setCheckable(true);
+  autorotate->setChecked(true);
+  autorotate->setToolTip(QStringLiteral("Show photos upright by their EXIF orientation"));
+  connect(autorotate, &QAction::triggered, this, [this] { mnuAutoRotateClick(); });
   options->addSeparator();
   addItem(options, QStringLiteral("Zoom &In"), K(Qt::Key_F2), &TfrmVistrel::btnZoomInClick);
   addItem(options, QStringLiteral("Zoom &Out"), K(Qt::Key_F3), &TfrmVistrel::btnZoomOutClick);

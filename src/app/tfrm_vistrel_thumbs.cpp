@@ -13,7 +13,7 @@ void TfrmVistrel::wireThumbsCommands() {
 void TfrmVistrel::CreateThumbnails1Click() {
   thumbs::QtThumbsPrompts real_prompts;
   thumbs::ThumbsPrompts& prompts = services_.thumbs_prompts ? *services_.thumbs_prompts : real_prompts;
-  thumbs::RunThumbsCommand(*services_.settings, prompts, FileList, CurrentFile, this);
+  thumbs::RunThumbsCommand(*services_.settings, prompts, FileList, CurrentFile, this, decode_options_);
 }
 
 }  // namespace vistrel

@@ -13,6 +13,15 @@ QImage ImageOwningBitmap(Bitmap bitmap) {
       [](void* p) { delete static_cast<Bitmap*>(p); }, owned);
 }
 
+void ConvertToDisplay(const ColourTransform* display, QImage& image) {
+  if (!display || image.isNull()) return;
+  if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32)
+    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  std::uint8_t* bits = image.bits();  // detaches a shared image
+  const auto stride = static_cast<std::size_t>(image.bytesPerLine());
+  display->convertRows(bits, stride, bits, stride, image.width(), image.height());
+}
+
 namespace {
 
 // Nearest source pixel for each output pixel: a few milliseconds for a window-sized result
@@ -58,6 +67,7 @@ QImage ViewScaler::copyFor(const Bitmap& bitmap, QSize size) {
   if (size.isEmpty() || size.width() > bitmap.width() || size.height() > bitmap.height()) return {};
   if (static_cast<qint64>(bitmap.width()) * bitmap.height() <= kSmallPicturePixels) {
     copy_ = ImageOwningBitmap(DownscaleByArea(bitmap, size.width(), size.height()));
+    ConvertToDisplay(display_.get(), copy_);
     return copy_;
   }
   job_ = std::make_unique<Job>();
@@ -65,7 +75,7 @@ QImage ViewScaler::copyFor(const Bitmap& bitmap, QSize size) {
   job_->size = size;
   job_->serial = ++serial_;
   Job* job = job_.get();
-  job->thread = std::thread([this, job] {
+  job->thread = std::thread([this, job, display = display_] {
     Bitmap out;
     try {
       out = DownscaleByArea(*job->source, job->size.width(), job->size.height(), &job->cancelled);
@@ -74,6 +84,7 @@ QImage ViewScaler::copyFor(const Bitmap& bitmap, QSize size) {
     }
     if (job->cancelled.load()) return;
     QImage copy = ImageOwningBitmap(std::move(out));
+    ConvertToDisplay(display.get(), copy);
     QMetaObject::invokeMethod(
         this, [this, serial = job->serial, copy] { finished(serial, copy); }, Qt::QueuedConnection);
   });
@@ -92,15 +103,35 @@ void ViewScaler::finished(quint64 serial, QImage copy) {
 QImage ViewScaler::standInFor(const Bitmap& bitmap, QSize size) {
   if (source_ != &bitmap) forget();
   source_ = &bitmap;
-  if (stand_in_.size() != size && !size.isEmpty())
+  if (stand_in_.size() != size && !size.isEmpty()) {
     stand_in_ = ImageOwningBitmap(SampleNearest(bitmap, size.width(), size.height()));
+    ConvertToDisplay(display_.get(), stand_in_);
+  }
   return stand_in_;
+}
+
+QImage ViewScaler::fullCopyFor(const Bitmap& bitmap) {
+  if (!display_) return {};
+  if (source_ != &bitmap) forget();
+  source_ = &bitmap;
+  if (full_.isNull()) {
+    full_ = ImageOwningBitmap(bitmap.format() == PixelFormat::k32 ? bitmap : SampleNearest(bitmap, bitmap.width(), bitmap.height()));
+    ConvertToDisplay(display_.get(), full_);
+  }
+  return full_;
+}
+
+void ViewScaler::setDisplayTransform(std::shared_ptr<const ColourTransform> display) {
+  forget();
+  display_ = std::move(display);
 }
 
 void ViewScaler::adopt(const Bitmap& bitmap, QImage copy) {
   if (source_ != &bitmap) forget();
   source_ = &bitmap;
-  if (!copy.isNull()) copy_ = std::move(copy);
+  if (copy.isNull()) return;
+  copy_ = std::move(copy);  // made by the prefetcher in sRGB
+  ConvertToDisplay(display_.get(), copy_);
 }
 
 void ViewScaler::stop() {
@@ -115,6 +146,7 @@ void ViewScaler::forget() {
   source_ = nullptr;
   copy_ = QImage();
   stand_in_ = QImage();
+  full_ = QImage();
 }
 
 }  // namespace vistrel

@@ -9,11 +9,16 @@
 #include <thread>
 
 #include "formats/bitmap.h"
+#include "formats/photo/colour_transform.h"
 
 namespace vistrel {
 
 // A QImage sharing a 32-bit bitmap's pixels, which it then owns (Format_RGB32).
 QImage ImageOwningBitmap(Bitmap bitmap);
+
+// Converts a 32-bit image (RGB32 or ARGB32) from sRGB to the display's colours in place; nothing
+// without a transform.
+void ConvertToDisplay(const ColourTransform* display, QImage& image);
 
 // The picture view's scaled copy of a shrunk picture: made once per picture and display size,
 // by averaging every source pixel (so fine detail does not alias), on a worker thread when the
@@ -41,6 +46,14 @@ class ViewScaler : public QObject {
   // Stops and forgets everything: the bitmap changed or went away.
   void forget();
 
+  // sRGB to the display's profile, applied to every copy made from now on (null: none). Only the
+  // copies are converted, never the picture's own pixels.
+  void setDisplayTransform(std::shared_ptr<const ColourTransform> display);
+  const ColourTransform* displayTransform() const { return display_.get(); }
+  // The whole picture in the display's colours, for views at actual size or zoomed in; made once
+  // per picture. A null image without a display transform.
+  QImage fullCopyFor(const Bitmap& bitmap);
+
   // Pictures up to this many pixels are scaled on the caller's thread.
   static constexpr qint64 kSmallPicturePixels = 1'000'000;
 
@@ -60,6 +73,8 @@ class ViewScaler : public QObject {
   const Bitmap* source_ = nullptr;  // what copy_ and stand_in_ were made from
   QImage copy_;
   QImage stand_in_;
+  QImage full_;  // fullCopyFor's
+  std::shared_ptr<const ColourTransform> display_;
   std::unique_ptr<Job> job_;
   quint64 serial_ = 0;
 };

@@ -15,17 +15,35 @@ void PrintError(const std::string& subject, const std::string& message) {
   std::fprintf(stderr, "vistrel-cli: %s: %s\n", subject.c_str(), message.c_str());
 }
 
+DecodeOptions& CommandDecodeOptions() {
+  static DecodeOptions options;
+  return options;
+}
+
+void TakeGlobalOptions(Args& args) {
+  for (auto it = args.begin(); it != args.end();) {
+    if (*it == "--no-auto-rotate") {
+      CommandDecodeOptions().auto_rotate = false;
+      it = args.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 std::unique_ptr<Graphic> LoadForCommand(const std::string& path, int frame, int* frames) {
   LoadedImage image;
   try {
     ViewerLoadOptions options;
     options.dicom_frame = frame;
+    options.decode = CommandDecodeOptions();
     image = LoadImageForViewer(path, options);
   } catch (const std::exception& e) {
     PrintError(path, e.what());
     return nullptr;
   }
   bool failed = false;
+  // Warnings too: a partly read picture is written, and says so.
   for (const LoadNotice& notice : image.notices) {
     PrintError(path, notice.text);
     failed = failed || notice.read_failed;

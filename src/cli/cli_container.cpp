@@ -47,7 +47,7 @@ ContainerEntry ReadContainerEntry(const std::string& path, int index) {
     type_name = e.Name;
     zlb.ExtractToStream(entry.bytes, index);
   }
-  if (HasLibraryEntryType(type_name)) entry.picture = DecodeLibraryEntry(type_name, entry.bytes);
+  if (HasLibraryEntryType(type_name)) entry.picture = DecodeLibraryEntry(type_name, entry.bytes, CommandDecodeOptions());
   return entry;
 }
 

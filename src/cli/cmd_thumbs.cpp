@@ -94,6 +94,7 @@ int RunThumbs(const Args& args) {
     PrintError("thumbs", *problem);
     return kExitUsage;
   }
+  settings.decode = CommandDecodeOptions();
   PrintingObserver observer;
   const thumbs::ThumbRunResult result = thumbs::MakeThumbnails(options, observer, settings);
   return result.written() == options.Files.size() ? 0 : 1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/exit_status.h"
+#include "formats/decode_options.h"
 
 namespace vistrel {
 class Graphic;
@@ -37,6 +38,15 @@ int RunCrypt(const Args& args);
 bool InfoNeedsGui(const Args& args);
 
 void PrintError(const std::string& subject, const std::string& message);
+
+// How every command decodes photos: set once from the global options (--no-auto-rotate) before
+// the command runs.
+DecodeOptions& CommandDecodeOptions();
+// Takes the global options out of the arguments (anywhere after the command name).
+void TakeGlobalOptions(Args& args);
+inline constexpr const char* kGlobalOptionsHelp =
+    "options for every command:\n"
+    "  --no-auto-rotate  keep photos as stored: do not turn them upright by their EXIF orientation\n";
 
 // Loads a picture file (not a container) as the viewer does. Every notice of the reader is
 // printed on standard error; when the reading failed (an error, or a notice that the picture

@@ -72,21 +72,25 @@ const Command kCommands[] = {
 void PrintHelp(std::FILE* out) {
   std::fprintf(out, "usage: vistrel-cli COMMAND [ARGS]\n\ncommands:\n");
   for (const Command& c : kCommands) std::fprintf(out, "  %s\n", c.usage);
-  std::fprintf(out, "\n'vistrel-cli COMMAND --help' describes one command.\n\n%s", vistrel::cli::kExitStatusHelp);
+  std::fprintf(out, "\n%s\n'vistrel-cli COMMAND --help' describes one command.\n\n%s", vistrel::cli::kGlobalOptionsHelp,
+               vistrel::cli::kExitStatusHelp);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
-    PrintHelp(argc < 2 ? stderr : stdout);
-    return argc < 2 ? vistrel::cli::kExitUsage : vistrel::cli::kExitSuccess;
+  // Global options may stand before or after the command's name.
+  vistrel::cli::Args words(argv + 1, argv + argc);
+  vistrel::cli::TakeGlobalOptions(words);
+  if (words.empty() || words[0] == "--help" || words[0] == "-h") {
+    PrintHelp(words.empty() ? stderr : stdout);
+    return words.empty() ? vistrel::cli::kExitUsage : vistrel::cli::kExitSuccess;
   }
   vistrel::RegisterMainWindowFormats();
 
   for (const Command& c : kCommands) {
-    if (std::strcmp(argv[1], c.name) != 0) continue;
-    vistrel::cli::Args args(argv + 2, argv + argc);
+    if (words[0] != c.name) continue;
+    const vistrel::cli::Args args(words.begin() + 1, words.end());
     // Drawing (metafiles, fonts) needs a GUI application; no display is needed. A command that
     // only decodes pixels goes without: starting one costs the platform plugin and fontconfig.
     int qt_argc = 1;
@@ -94,13 +98,14 @@ int main(int argc, char** argv) {
     if (!c.needs_gui || c.needs_gui(args)) app = vistrel::cli::StartQuietGuiApplication(qt_argc, argv);
     for (const std::string& a : args) {
       if (a == "--help") {
-        std::printf("usage: vistrel-cli %s\n\n%s", c.usage, vistrel::cli::kExitStatusHelp);
+        std::printf("usage: vistrel-cli %s\n\n%s\n%s", c.usage, vistrel::cli::kGlobalOptionsHelp,
+                    vistrel::cli::kExitStatusHelp);
         return vistrel::cli::kExitSuccess;
       }
     }
     return c.run(args);
   }
-  std::fprintf(stderr, "vistrel-cli: unknown command '%s'\n", argv[1]);
+  std::fprintf(stderr, "vistrel-cli: unknown command '%s'\n", words[0].c_str());
   PrintHelp(stderr);
   return vistrel::cli::kExitUsage;
 }

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <string>
 
+#include "formats/photo/colour_transform.h"
+#include "formats/photo/orientation.h"
+#include "formats/photo/photo_finish.h"
+#include "formats/photo/photo_metadata.h"
 #include "util/error.h"
 
 namespace vistrel {
@@ -22,6 +26,10 @@ struct ErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  // The first few distinct warnings, kept without allocating (libjpeg's frames are C).
+  static constexpr int kMaxWarnings = 4;
+  char warnings[kMaxWarnings][JMSG_LENGTH_MAX];
+  int warning_count;
 };
 
 void OnError(j_common_ptr info) {
@@ -30,7 +38,17 @@ void OnError(j_common_ptr info) {
   std::longjmp(err->jump, 1);
 }
 
-void OnMessage(j_common_ptr, int) {}  // warnings are not fatal; corrupt data shows as grey
+// Warnings are not fatal (corrupt data shows as grey); they are kept for the caller to report.
+// Trace messages (levels 1 and up) are dropped.
+void OnMessage(j_common_ptr info, int level) {
+  if (level != -1) return;
+  auto* err = reinterpret_cast<ErrorManager*>(info->err);
+  char text[JMSG_LENGTH_MAX];
+  (*info->err->format_message)(info, text);
+  for (int i = 0; i < err->warning_count; ++i)
+    if (std::strcmp(err->warnings[i], text) == 0) return;
+  if (err->warning_count < ErrorManager::kMaxWarnings) std::memcpy(err->warnings[err->warning_count++], text, sizeof text);
+}
 
 struct Decompressor {
   jpeg_decompress_struct info{};
@@ -88,16 +106,22 @@ void ChooseScale(jpeg_decompress_struct& info, int min_width, int min_height) {
   }
 }
 
-Bitmap Decode(std::span<const std::uint8_t> data, int min_width, int min_height) {
+Bitmap Decode(std::span<const std::uint8_t> data, int min_width, int min_height, const DecodeOptions& options,
+              std::vector<std::string>* warnings) {
+  // Orientation and profile come from the marker segments before the scan.
+  JpegMetadata meta = ReadJpegMetadata(data);
+  const int orientation = EffectiveOrientation(meta.orientation, options);
+  // The wanted size is upright; libjpeg scales the stored picture.
+  if (OrientationSwapsSides(orientation)) std::swap(min_width, min_height);
   Decompressor d;
   Bitmap bitmap;
-  std::vector<std::uint8_t> cmyk_row;
-  bool cmyk = false;
+  bool cmyk = false, grey = false;
   Guarded(d.err, [&] {
     jpeg_create_decompress(&d.info);
     jpeg_mem_src(&d.info, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&d.info, TRUE);
     cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
+    grey = d.info.jpeg_color_space == JCS_GRAYSCALE;
     d.info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     d.info.dct_method = JDCT_ISLOW;
     if (min_width > 0 || min_height > 0)
@@ -105,32 +129,71 @@ Bitmap Decode(std::span<const std::uint8_t> data, int min_width, int min_height)
     else
       jpeg_calc_output_dimensions(&d.info);
   });
+  // Adobe writes CMYK inverted; its marker is what tells.
+  const bool inverted = d.info.saw_Adobe_marker;
+  std::shared_ptr<const ColourTransform> transform;
+  if (!meta.icc.empty()) {
+    PixelLayout layout;
+    if (cmyk) layout = {SampleModel::Cmyk, 1, 4, false, inverted};
+    else if (grey) layout = {SampleModel::Grey, 1, 3, false, false};
+    transform = ColourTransform::ToSrgb(meta.icc, layout);
+  }
+  const int width = static_cast<int>(d.info.output_width), height = static_cast<int>(d.info.output_height);
+  const bool swap = OrientationSwapsSides(orientation);
   // Checked against the pixel limit before anything is allocated. Left unfilled: every row is
   // written below (libjpeg pads a truncated file with grey rows rather than stopping short),
   // and a fatal error discards the bitmap.
-  bitmap = Bitmap::Unfilled(static_cast<int>(d.info.output_width), static_cast<int>(d.info.output_height),
-                            PixelFormat::k24);
-  if (cmyk) cmyk_row.resize(static_cast<std::size_t>(bitmap.width()) * 4);
-  Guarded(d.err, [&] {
-    jpeg_start_decompress(&d.info);
-    // Adobe writes CMYK inverted; its marker is what tells.
-    const bool inverted = d.info.saw_Adobe_marker;
-    while (d.info.output_scanline < d.info.output_height) {
-      const int y = static_cast<int>(d.info.output_scanline);
-      JSAMPROW row = cmyk ? cmyk_row.data() : bitmap.row(y);
-      jpeg_read_scanlines(&d.info, &row, 1);
-      if (cmyk) ConvertCmykRow(cmyk_row.data(), bitmap.row(y), bitmap.width(), inverted);
+  bitmap = Bitmap::Unfilled(swap ? height : width, swap ? width : height, PixelFormat::k24);
+
+  if (orientation == kUpright && !transform && !cmyk) {
+    Guarded(d.err, [&] {
+      jpeg_start_decompress(&d.info);
+      while (d.info.output_scanline < d.info.output_height) {
+        JSAMPROW row = bitmap.row(static_cast<int>(d.info.output_scanline));
+        jpeg_read_scanlines(&d.info, &row, 1);
+      }
+      jpeg_finish_decompress(&d.info);
+    });
+  } else {
+    // Rows go through the finisher: colour to sRGB (through the profile, or the plain CMYK
+    // formula without one) and placed upright, overlapping with the decoding on large pictures.
+    RowFinisher::Convert convert;
+    if (transform) {
+      convert = [t = transform.get()](const std::uint8_t* in, std::uint8_t* out, std::size_t n) { t->convert(in, out, n); };
+    } else if (cmyk) {
+      convert = [inverted](const std::uint8_t* in, std::uint8_t* out, std::size_t n) {
+        ConvertCmykRow(in, out, static_cast<int>(n), inverted);
+      };
     }
-    jpeg_finish_decompress(&d.info);
-  });
+    RowFinisher finisher(width, height, cmyk ? 4 : 3, std::move(convert), orientation, bitmap);
+    JSAMPROW rows[RowFinisher::kBandRows];
+    Guarded(d.err, [&] {
+      jpeg_start_decompress(&d.info);
+      while (d.info.output_scanline < d.info.output_height) {
+        int filled = 0;
+        while (filled < RowFinisher::kBandRows && d.info.output_scanline < d.info.output_height) {
+          for (int k = filled; k < RowFinisher::kBandRows; ++k) rows[k] = finisher.bandRow(k);
+          filled += static_cast<int>(
+              jpeg_read_scanlines(&d.info, rows + filled, static_cast<JDIMENSION>(RowFinisher::kBandRows - filled)));
+        }
+        finisher.commit(filled);
+      }
+      jpeg_finish_decompress(&d.info);
+    });
+    finisher.finish();
+  }
+  if (warnings)
+    for (int i = 0; i < d.err.warning_count; ++i) warnings->emplace_back(std::string("JPEG warning: ") + d.err.warnings[i]);
   return bitmap;
 }
 
 }  // namespace
 
-Bitmap DecodeJpeg(std::span<const std::uint8_t> data) { return Decode(data, 0, 0); }
+Bitmap DecodeJpeg(std::span<const std::uint8_t> data, const DecodeOptions& options, std::vector<std::string>* warnings) {
+  return Decode(data, 0, 0, options, warnings);
+}
 
-JpegSize ReadJpegSize(std::span<const std::uint8_t> data) {
+JpegSize ReadJpegSize(std::span<const std::uint8_t> data, const DecodeOptions& options) {
   Decompressor d;
   JpegSize size;
   Guarded(d.err, [&] {
@@ -140,11 +203,13 @@ JpegSize ReadJpegSize(std::span<const std::uint8_t> data) {
     size.width = static_cast<int>(d.info.image_width);
     size.height = static_cast<int>(d.info.image_height);
   });
+  if (OrientationSwapsSides(EffectiveOrientation(ReadJpegMetadata(data).orientation, options)))
+    std::swap(size.width, size.height);
   return size;
 }
 
-Bitmap DecodeJpegScaled(std::span<const std::uint8_t> data, int min_width, int min_height) {
-  return Decode(data, std::max(min_width, 1), std::max(min_height, 1));
+Bitmap DecodeJpegScaled(std::span<const std::uint8_t> data, int min_width, int min_height, const DecodeOptions& options) {
+  return Decode(data, std::max(min_width, 1), std::max(min_height, 1), options, nullptr);
 }
 
 std::vector<std::uint8_t> EncodeJpeg(const Bitmap& source, int quality) {

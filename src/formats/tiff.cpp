@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "formats/messages.h"
+#include "formats/photo/photo_finish.h"
 #include "util/error.h"
 #include "util/file_io.h"
 #include "util/little_endian.h"
@@ -43,6 +44,7 @@ enum Tag : std::uint16_t {
   kTileOffsets = 324,
   kTileByteCounts = 325,
   kSampleFormat = 339,
+  kIccProfile = 34675,
 };
 
 constexpr std::uint16_t kNoCompression = 1;
@@ -246,6 +248,14 @@ TiffDirectory ReadTiffDirectory(TiffSource& source) {
         break;
       }
       case kSampleFormat: d.sample_format = Short(FirstValue(source, e), "SampleFormat"); break;
+      case kIccProfile:
+        // Bytes (UNDEFINED or BYTE); a profile that does not fit the file is left out, not fatal.
+        if ((e.type == 7 || e.type == 1) && e.count > 4 && e.count <= source.size() &&
+            Le32(e.value.data()) <= source.size() - e.count) {
+          d.icc.resize(e.count);
+          ReadExactly(source, Le32(e.value.data()), d.icc, "the colour profile");
+        }
+        break;
       case kTileWidth: case kTileLength: case kTileOffsets: case kTileByteCounts: tiled = true; break;
       default: break;
     }
@@ -491,8 +501,13 @@ TiffLoadResult StartResult(const Layout& l) {
   return r;
 }
 
-void FinishResult(TiffLoadResult& r, std::uint64_t rows_placed, int height) {
+void FinishResult(TiffLoadResult& r, std::uint64_t rows_placed, int height, const TiffDirectory& d,
+                  const DecodeOptions& options) {
   if (rows_placed < static_cast<std::uint64_t>(height)) r.notices.push_back({kTiffReadFailedTitle, kTiffReadFailedText});
+  PhotoInfo info;
+  info.orientation = d.orientation;
+  info.icc = d.icc;
+  r.bitmap = FinishPhoto(std::move(r.bitmap), info, options);
 }
 
 TiffLoadResult EmptyResult() {
@@ -503,7 +518,8 @@ TiffLoadResult EmptyResult() {
 
 }  // namespace
 
-TiffLoadResult DecodeTiffInMemory(std::span<const std::uint8_t> data, std::uint64_t file_size) {
+TiffLoadResult DecodeTiffInMemory(std::span<const std::uint8_t> data, std::uint64_t file_size,
+                                  const DecodeOptions& options) {
   std::vector<TiffNotice> early;
   if (data.size() < file_size) early.push_back({kTiffNotQuiteReadTitle, kTiffNotQuiteReadText});
   MemorySource source(data);
@@ -526,11 +542,11 @@ TiffLoadResult DecodeTiffInMemory(std::span<const std::uint8_t> data, std::uint6
       placed += got;
     }
   }
-  FinishResult(r, placed, l.height);
+  FinishResult(r, placed, l.height, d, options);
   return r;
 }
 
-TiffLoadResult DecodeTiffStripWise(TiffSource& source) {
+TiffLoadResult DecodeTiffStripWise(TiffSource& source, const DecodeOptions& options) {
   const TiffDirectory d = ReadTiffDirectory(source);
   const Layout l = MakeLayout(d);
   TiffLoadResult r = StartResult(l);
@@ -548,11 +564,11 @@ TiffLoadResult DecodeTiffStripWise(TiffSource& source) {
       placed += got;
     }
   }
-  FinishResult(r, placed, l.height);
+  FinishResult(r, placed, l.height, d, options);
   return r;
 }
 
-TiffLoadResult LoadTiffInMemory(const std::string& path) {
+TiffLoadResult LoadTiffInMemory(const std::string& path, const DecodeOptions& options) {
   const FilePtr f = OpenForReading(path);
   std::uint64_t size = 0;
   if (!FileSize(f.get(), size)) return EmptyResult();
@@ -561,22 +577,22 @@ TiffLoadResult LoadTiffInMemory(const std::string& path) {
   const std::size_t n = std::fread(data.data(), 1, data.size(), f.get());
   if (n < data.size() && std::ferror(f.get())) throw Error(ErrorCode::Io, "Cannot read " + path);
   data.resize(n);
-  return DecodeTiffInMemory(data, size);
+  return DecodeTiffInMemory(data, size, options);
 }
 
-TiffLoadResult LoadTiffStripWise(const std::string& path) {
+TiffLoadResult LoadTiffStripWise(const std::string& path, const DecodeOptions& options) {
   const FilePtr f = OpenForReading(path);
   std::uint64_t size = 0;
   if (!FileSize(f.get(), size)) return EmptyResult();
   FileSource source(f.get(), size);
-  return DecodeTiffStripWise(source);
+  return DecodeTiffStripWise(source, options);
 }
 
-TiffLoadResult LoadTiff(const std::string& path) {
+TiffLoadResult LoadTiff(const std::string& path, const DecodeOptions& options) {
   try {
-    return LoadTiffInMemory(path);
+    return LoadTiffInMemory(path, options);
   } catch (const Error&) {
-    return LoadTiffStripWise(path);
+    return LoadTiffStripWise(path, options);
   }
 }
 

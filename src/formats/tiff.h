@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/bitmap.h"
+#include "formats/decode_options.h"
 
 namespace vistrel {
 
@@ -47,6 +48,7 @@ struct TiffDirectory {
   std::vector<std::uint32_t> strip_offsets;
   std::vector<std::uint32_t> strip_byte_counts;  // empty when the file gives none
   std::vector<std::uint16_t> color_map;          // red, then green, then blue entries
+  std::vector<std::uint8_t> icc;                 // tag 34675, the embedded ICC profile
 
   // Computed wide: both factors come from the file and their product can pass an int.
   long depth() const { return long{bits_per_sample} * samples_per_pixel; }
@@ -68,21 +70,26 @@ class TiffSource {
 // grey or colour-mapped pixels with more than one sample.
 TiffDirectory ReadTiffDirectory(TiffSource& source);
 
+// Both strategies hand back the picture as it is meant to be seen: colours converted to sRGB
+// through an embedded ICC profile (tag 34675) and turned upright by the Orientation tag (274)
+// unless `options` say no.
+//
 // In-memory strategy on bytes already read. `file_size` is what the file claimed to hold; fewer
 // bytes in `data` add the "File not quite readed" notice and decoding goes on with what there is.
 // LZW strips are all decoded into one buffer before the rows are placed.
-TiffLoadResult DecodeTiffInMemory(std::span<const std::uint8_t> data, std::uint64_t file_size);
+TiffLoadResult DecodeTiffInMemory(std::span<const std::uint8_t> data, std::uint64_t file_size,
+                                  const DecodeOptions& options = {});
 
 // Strip-wise strategy: each strip is read at its offset, decoded and placed in turn.
-TiffLoadResult DecodeTiffStripWise(TiffSource& source);
+TiffLoadResult DecodeTiffStripWise(TiffSource& source, const DecodeOptions& options = {});
 
 // The two strategies on a file. When the file's size cannot be determined the result is a
 // white 1 x 1 bitmap and no error. Errors of opening or reading the file throw Error(Io).
-TiffLoadResult LoadTiffInMemory(const std::string& path);
-TiffLoadResult LoadTiffStripWise(const std::string& path);
+TiffLoadResult LoadTiffInMemory(const std::string& path, const DecodeOptions& options = {});
+TiffLoadResult LoadTiffStripWise(const std::string& path, const DecodeOptions& options = {});
 
 // The viewer's TIFF load: in-memory first; when that throws Error, strip-wise.
-TiffLoadResult LoadTiff(const std::string& path);
+TiffLoadResult LoadTiff(const std::string& path, const DecodeOptions& options = {});
 
 // Encodes an uncompressed little-endian TIFF: one directory of 14 entries at offset 8, data (or
 // the strip offset and byte count arrays) at 182, strips of whole rows of at most 32768 bytes.

@@ -22,44 +22,49 @@ namespace vistrel {
 
 namespace {
 
-std::unique_ptr<Graphic> LoadBitmapFile(std::vector<std::uint8_t> bytes) {
+std::unique_ptr<Graphic> LoadBitmapFile(std::vector<std::uint8_t> bytes, const DecodeOptions&) {
   return std::make_unique<RasterGraphic>(GraphicKind::Bitmap, ReadBmp(bytes));
 }
 
-std::unique_ptr<Graphic> LoadDibFile(std::vector<std::uint8_t> bytes) {
+std::unique_ptr<Graphic> LoadDibFile(std::vector<std::uint8_t> bytes, const DecodeOptions&) {
   return std::make_unique<RasterGraphic>(GraphicKind::Dib, ReadBmp(bytes));
 }
 
-std::unique_ptr<Graphic> LoadJpegFile(std::vector<std::uint8_t> bytes) {
-  Bitmap pixels = DecodeJpeg(bytes);
-  return std::make_unique<RasterGraphic>(GraphicKind::Jpeg, std::move(pixels), std::move(bytes));
+// The bytes are kept for the byte-for-byte save of an unchanged picture (save_image.cpp says why
+// that copy, with its orientation and profile, still shows as the picture read).
+std::unique_ptr<Graphic> LoadJpegFile(std::vector<std::uint8_t> bytes, const DecodeOptions& options) {
+  std::vector<std::string> warnings;
+  Bitmap pixels = DecodeJpeg(bytes, options, &warnings);
+  auto graphic = std::make_unique<RasterGraphic>(GraphicKind::Jpeg, std::move(pixels), std::move(bytes));
+  graphic->setDecodeWarnings(std::move(warnings));
+  return graphic;
 }
 
-std::unique_ptr<Graphic> LoadNetworkGraphicFile(std::vector<std::uint8_t> bytes) {
-  return LoadNetworkGraphic(std::move(bytes));
+std::unique_ptr<Graphic> LoadNetworkGraphicFile(std::vector<std::uint8_t> bytes, const DecodeOptions& options) {
+  return LoadNetworkGraphic(std::move(bytes), options);
 }
 
 // TIFF, PCX and Netpbm files loaded by extension become Bitmap-kind graphics. The registry path
 // has no way to show notices, so a partly read TIFF just shows what was read.
-std::unique_ptr<Graphic> LoadTiffGraphic(std::vector<std::uint8_t> bytes) {
-  return std::make_unique<RasterGraphic>(GraphicKind::Bitmap, DecodeTiffInMemory(bytes, bytes.size()).bitmap);
+std::unique_ptr<Graphic> LoadTiffGraphic(std::vector<std::uint8_t> bytes, const DecodeOptions& options) {
+  return std::make_unique<RasterGraphic>(GraphicKind::Bitmap, DecodeTiffInMemory(bytes, bytes.size(), options).bitmap);
 }
-std::unique_ptr<Graphic> LoadPcxGraphic(std::vector<std::uint8_t> bytes) {
+std::unique_ptr<Graphic> LoadPcxGraphic(std::vector<std::uint8_t> bytes, const DecodeOptions&) {
   return std::make_unique<RasterGraphic>(GraphicKind::Bitmap, DecodePcx(bytes));
 }
 // Only binary grey maps are read; other Netpbm variants (P1-P4, P6) are refused rather than
 // misread as grey bytes.
-std::unique_ptr<Graphic> LoadNetpbmGraphic(std::vector<std::uint8_t> bytes) {
+std::unique_ptr<Graphic> LoadNetpbmGraphic(std::vector<std::uint8_t> bytes, const DecodeOptions&) {
   if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] != '5')
     throw Error(ErrorCode::Unsupported, "Only binary grey-map (P5) Netpbm files can be read");
   return std::make_unique<RasterGraphic>(GraphicKind::Bitmap, DecodePgm(bytes));
 }
 
-std::unique_ptr<Graphic> LoadMetafileFile(std::vector<std::uint8_t> bytes) {
+std::unique_ptr<Graphic> LoadMetafileFile(std::vector<std::uint8_t> bytes, const DecodeOptions&) {
   return MetafileGraphic::FromBytes(std::move(bytes));
 }
 
-std::unique_ptr<Graphic> LoadDxfFile(std::vector<std::uint8_t> bytes) { return DxfGraphic::FromBytes(bytes); }
+std::unique_ptr<Graphic> LoadDxfFile(std::vector<std::uint8_t> bytes, const DecodeOptions&) { return DxfGraphic::FromBytes(bytes); }
 
 }  // namespace
 
@@ -70,13 +75,14 @@ GraphicLoader LoaderForKind(GraphicKind kind) {
     case GraphicKind::Jpeg: return LoadJpegFile;
     case GraphicKind::Png: return LoadNetworkGraphicFile;
     case GraphicKind::Icon:
-      return [](std::vector<std::uint8_t> bytes) -> std::unique_ptr<Graphic> { return std::make_unique<IconGraphic>(ReadIco(bytes)); };
+      return [](std::vector<std::uint8_t> bytes, const DecodeOptions&) -> std::unique_ptr<Graphic> { return std::make_unique<IconGraphic>(ReadIco(bytes)); };
     case GraphicKind::Metafile: return LoadMetafileFile;
-    case GraphicKind::Gif: return LoadGifGraphic;
+    case GraphicKind::Gif:
+      return [](std::vector<std::uint8_t> bytes, const DecodeOptions&) { return LoadGifGraphic(std::move(bytes)); };
     case GraphicKind::Targa:
-      return [](std::vector<std::uint8_t> bytes) -> std::unique_ptr<Graphic> { return std::make_unique<RasterGraphic>(GraphicKind::Targa, ReadTga(bytes)); };
+      return [](std::vector<std::uint8_t> bytes, const DecodeOptions&) -> std::unique_ptr<Graphic> { return std::make_unique<RasterGraphic>(GraphicKind::Targa, ReadTga(bytes)); };
     case GraphicKind::Wbmp:
-      return [](std::vector<std::uint8_t> bytes) -> std::unique_ptr<Graphic> { return std::make_unique<RasterGraphic>(GraphicKind::Wbmp, ReadWbmp(bytes)); };
+      return [](std::vector<std::uint8_t> bytes, const DecodeOptions&) -> std::unique_ptr<Graphic> { return std::make_unique<RasterGraphic>(GraphicKind::Wbmp, ReadWbmp(bytes)); };
     case GraphicKind::Dxf: return LoadDxfFile;
   }
   return nullptr;

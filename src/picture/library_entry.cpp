@@ -26,10 +26,11 @@ bool HasLibraryEntryType(const std::string& name) {
   return false;
 }
 
-std::unique_ptr<Graphic> DecodeLibraryEntry(const std::string& name, std::vector<std::uint8_t> bytes) {
+std::unique_ptr<Graphic> DecodeLibraryEntry(const std::string& name, std::vector<std::uint8_t> bytes,
+                                            const DecodeOptions& options) {
   const std::string ext = ToLowerAscii(FileExtension(name));
   for (const auto& [key, kind] : kTypes)
-    if (ext == key) return LoaderForKind(kind)(std::move(bytes));
+    if (ext == key) return LoaderForKind(kind)(std::move(bytes), options);
   return nullptr;
 }
 

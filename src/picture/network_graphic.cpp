@@ -35,10 +35,10 @@ void NetworkGraphic::setFrame(int frame) {
   current_ = static_cast<std::size_t>(frame);
 }
 
-std::unique_ptr<Graphic> LoadNetworkGraphic(std::vector<std::uint8_t> bytes) {
+std::unique_ptr<Graphic> LoadNetworkGraphic(std::vector<std::uint8_t> bytes, const DecodeOptions& options) {
   std::vector<MngFrame> frames;
   if (HasPngSignature(bytes)) {
-    frames.push_back({DecodePng(bytes), 0});
+    frames.push_back({DecodePng(bytes, options), 0});
   } else {
     frames = DecodeMng(bytes).frames;
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/decode_options.h"
 #include "formats/mng.h"
 #include "picture/graphic.h"
 
@@ -40,7 +41,7 @@ class NetworkGraphic : public Graphic {
 
 // PNG files go to libpng, MNG and JNG (by their signatures) to libmng; anything else is handed to
 // libmng too, so its error text reports what is wrong.
-std::unique_ptr<Graphic> LoadNetworkGraphic(std::vector<std::uint8_t> bytes);
+std::unique_ptr<Graphic> LoadNetworkGraphic(std::vector<std::uint8_t> bytes, const DecodeOptions& options = {});
 
 // PNG of the first frame drawn on a 24-bit bitmap (see EncodePng).
 std::vector<std::uint8_t> WritePngGraphic(const Graphic& graphic, const std::string& path);

@@ -67,27 +67,28 @@ void RegisterMainWindowFormats() {
   RegisterPictureFormat("DXF", "DXF image", GraphicKind::Dxf);
 }
 
-std::unique_ptr<Graphic> LoadGraphicFromFile(const PictureFormatRegistry& registry, const std::string& path) {
+std::unique_ptr<Graphic> LoadGraphicFromFile(const PictureFormatRegistry& registry, const std::string& path,
+                                             const DecodeOptions& options) {
   const std::size_t slash = path.find_last_of('/');
   const std::size_t dot = path.find_last_of('.');
   const std::string ext = (dot == std::string::npos || (slash != std::string::npos && dot < slash)) ? std::string()
                                                                                                    : path.substr(dot + 1);
   const PictureFormatEntry* entry = registry.find(ext);
   if (!entry || !entry->loader) throw Error(ErrorCode::UnknownFormat, "Unknown picture file extension ." + ext);
-  return entry->loader(ReadFileBytes(path));
+  return entry->loader(ReadFileBytes(path), options);
 }
 
 std::unique_ptr<Graphic> LoadGraphicFromBytes(const PictureFormatRegistry& registry, const std::string& name,
-                                              std::vector<std::uint8_t> bytes) {
+                                              std::vector<std::uint8_t> bytes, const DecodeOptions& options) {
   std::string ext = FileExtension(name);
   if (!ext.empty()) ext.erase(0, 1);
   const PictureFormatEntry* entry = registry.find(ext);
   if (!entry || !entry->loader) throw Error(ErrorCode::UnknownFormat, "Unknown picture file extension ." + ext);
-  return entry->loader(std::move(bytes));
+  return entry->loader(std::move(bytes), options);
 }
 
-void LoadPictureFromFile(Picture& picture, const std::string& path) {
-  picture.setGraphic(LoadGraphicFromFile(PictureFormatRegistry::global(), path));
+void LoadPictureFromFile(Picture& picture, const std::string& path, const DecodeOptions& options) {
+  picture.setGraphic(LoadGraphicFromFile(PictureFormatRegistry::global(), path, options));
 }
 
 }  // namespace vistrel

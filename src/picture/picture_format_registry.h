@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "formats/decode_options.h"
 #include "picture/graphic.h"
 
 namespace vistrel {
 
 class Picture;
 
-// Decodes a whole file's bytes into a graphic; throws Error on bad data.
-using GraphicLoader = std::function<std::unique_ptr<Graphic>(std::vector<std::uint8_t> bytes)>;
+// Decodes a whole file's bytes into a graphic; throws Error on bad data. Photo decoders follow the
+// options (auto-rotation); the others ignore them.
+using GraphicLoader = std::function<std::unique_ptr<Graphic>(std::vector<std::uint8_t> bytes, const DecodeOptions& options)>;
 
 struct PictureFormatEntry {
   std::string extension;  // lower case, no dot
@@ -58,11 +60,12 @@ void RegisterMainWindowFormats();
 
 // Loads a file through the registry by the text after its last dot. On any failure the picture
 // is left as it was and Error propagates.
-void LoadPictureFromFile(Picture& picture, const std::string& path);
+void LoadPictureFromFile(Picture& picture, const std::string& path, const DecodeOptions& options = {});
 // The same for one registry, for tests and tools.
-std::unique_ptr<Graphic> LoadGraphicFromFile(const PictureFormatRegistry& registry, const std::string& path);
+std::unique_ptr<Graphic> LoadGraphicFromFile(const PictureFormatRegistry& registry, const std::string& path,
+                                             const DecodeOptions& options = {});
 // Decodes bytes held in memory (a container entry) by the extension of `name`.
 std::unique_ptr<Graphic> LoadGraphicFromBytes(const PictureFormatRegistry& registry, const std::string& name,
-                                              std::vector<std::uint8_t> bytes);
+                                              std::vector<std::uint8_t> bytes, const DecodeOptions& options = {});
 
 }  // namespace vistrel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "picture/graphic.h"
@@ -31,10 +32,16 @@ class RasterGraphic : public Graphic {
   // so that an unchanged picture saves byte for byte); empty otherwise.
   const std::vector<std::uint8_t>& sourceBytes() const { return source_bytes_; }
 
+  // What the decoder warned about while the picture still came out whole (a JPEG that ends
+  // early, corrupt data shown as grey): the command line prints it.
+  const std::vector<std::string>& decodeWarnings() const { return decode_warnings_; }
+  void setDecodeWarnings(std::vector<std::string> warnings) { decode_warnings_ = std::move(warnings); }
+
  private:
   GraphicKind kind_;
   Bitmap bitmap_;
   std::vector<std::uint8_t> source_bytes_;
+  std::vector<std::string> decode_warnings_;
 };
 
 }  // namespace vistrel

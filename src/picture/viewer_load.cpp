@@ -21,9 +21,13 @@ namespace {
 
 using RouteReader = LoadedImage (*)(const std::string& path, const ViewerLoadOptions& options);
 
-LoadedImage ReadThroughRegistry(const std::string& path) {
+// The registry's graphic, with the decoder's warnings as notices.
+LoadedImage ReadThroughRegistry(const PictureFormatRegistry& registry, const std::string& path,
+                                const DecodeOptions& decode) {
   LoadedImage image;
-  image.graphic = LoadGraphicFromFile(PictureFormatRegistry::global(), path);
+  image.graphic = LoadGraphicFromFile(registry, path, decode);
+  if (const auto* raster = dynamic_cast<const RasterGraphic*>(image.graphic.get()))
+    for (const std::string& warning : raster->decodeWarnings()) image.notices.push_back({"Warning", warning, false, true});
   return image;
 }
 
@@ -60,8 +64,8 @@ LoadedImage ReadMatrixForViewer(const std::string& path, const ViewerLoadOptions
 LoadedImage ReadDicomForViewer(const std::string& path, const ViewerLoadOptions& options) {
   return LoadDicomForViewer(path, options.dicom_frame);
 }
-LoadedImage ReadTiffForViewer(const std::string& path, const ViewerLoadOptions&) {
-  TiffLoadResult tiff = LoadTiff(path);  // in-memory, then strip-wise on error
+LoadedImage ReadTiffForViewer(const std::string& path, const ViewerLoadOptions& options) {
+  TiffLoadResult tiff = LoadTiff(path, options.decode);  // in-memory, then strip-wise on error
   LoadedImage image = AsBitmapImage(std::move(tiff.bitmap));
   for (TiffNotice& n : tiff.notices) {
     const bool failed = n.text == kTiffReadFailedText;  // rows are missing, not just bytes at the end
@@ -113,17 +117,17 @@ LoadRoute RouteForFile(const std::string& path) {
   return row ? row->route : LoadRoute::Registry;
 }
 
-std::function<LoadedImage()> BindViewerLoad(const std::string& path) {
+std::function<LoadedImage()> BindViewerLoad(const std::string& path, const DecodeOptions& decode) {
   if (const RouteRow* found = RowForFile(path)) {
     const RouteRow& row = *found;
     if (!row.reader) return [] () -> LoadedImage { throw Error(ErrorCode::InvalidArgument, "Containers are opened in library mode"); };
-    return [reader = row.reader, path] { return reader(path, ViewerLoadOptions{}); };
+    return [reader = row.reader, path, decode] {
+      ViewerLoadOptions options;
+      options.decode = decode;
+      return reader(path, options);
+    };
   }
-  return [registry = PictureFormatRegistry::global(), path] {
-    LoadedImage image;
-    image.graphic = LoadGraphicFromFile(registry, path);
-    return image;
-  };
+  return [registry = PictureFormatRegistry::global(), path, decode] { return ReadThroughRegistry(registry, path, decode); };
 }
 
 LoadedImage LoadImageForViewer(const std::string& path, const ViewerLoadOptions& options) {
@@ -132,7 +136,7 @@ LoadedImage LoadImageForViewer(const std::string& path, const ViewerLoadOptions&
     if (!row.reader) throw Error(ErrorCode::InvalidArgument, "Containers are opened in library mode");
     return row.reader(path, options);
   }
-  return ReadThroughRegistry(path);
+  return ReadThroughRegistry(PictureFormatRegistry::global(), path, options.decode);
 }
 
 }  // namespace vistrel

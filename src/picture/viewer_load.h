@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/decode_options.h"
 #include "picture/graphic.h"
 
 namespace vistrel {
@@ -19,11 +20,14 @@ LoadRoute RouteForFile(const std::string& path);
 // A message a reader wants shown to the user while the picture still loads (a partly read
 // TIFF, for example); the viewer shows it in a message box with this title. `read_failed` marks
 // the notices that say the picture itself could not be read (the viewer still shows what came,
-// the command line writes nothing and fails).
+// the command line writes nothing and fails). A `warning` says the picture came out whole but
+// not cleanly (a JPEG that ends early): the command line prints it, the viewer just shows the
+// picture, as other viewers do.
 struct LoadNotice {
   std::string title;
   std::string text;
   bool read_failed = false;
+  bool warning = false;
 };
 
 struct LoadedImage {
@@ -34,10 +38,12 @@ struct LoadedImage {
 };
 
 // What a load may do besides reading: the matrix route saves a copy of the picture it builds
-// as a Windows bitmap at `matrix_copy_path` (nothing when empty).
+// as a Windows bitmap at `matrix_copy_path` (nothing when empty). `decode` reaches the decoders
+// of photos (auto-rotation).
 struct ViewerLoadOptions {
   std::string matrix_copy_path;
   int dicom_frame = 0;  // the frame of a multi-frame DICOM file to show (0-based)
+  DecodeOptions decode;
 };
 
 // Reads a file the way the viewer does for every route except the containers (Library, Comic),
@@ -47,6 +53,6 @@ LoadedImage LoadImageForViewer(const std::string& path, const ViewerLoadOptions&
 // The same reading, with no side effects (default options), bound now to its reader (for the
 // registry route, to a snapshot of the registry), so that it can run later on another thread
 // while the registry may grow.
-std::function<LoadedImage()> BindViewerLoad(const std::string& path);
+std::function<LoadedImage()> BindViewerLoad(const std::string& path, const DecodeOptions& decode = {});
 
 }  // namespace vistrel

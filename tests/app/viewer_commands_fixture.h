@@ -53,8 +53,9 @@ class ViewerCommandsTest : public ::testing::Test {
     };
   }
 
-  std::unique_ptr<TfrmVistrel> Open() {
-    auto window = std::make_unique<TfrmVistrel>(services, QStringList{});
+  // The window, given `arguments` as its command line.
+  std::unique_ptr<TfrmVistrel> Open(const QStringList& arguments = {}) {
+    auto window = std::make_unique<TfrmVistrel>(services, arguments);
     window->setFileCommandServices(file_services);
     window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));

@@ -19,7 +19,8 @@ PreparedThumb PrepareThumbnail(const TOptRec& options, const std::string& path, 
   Bitmap thumbnail;
   try {
     picture.emplace(ThumbPicture::Load(
-        path, entry, [&options](int w, int h) { return ThumbnailSize(options, w, h); }, settings.full_jpeg));
+        path, entry, [&options](int w, int h) { return ThumbnailSize(options, w, h); }, settings.full_jpeg,
+        settings.decode));
     const ThumbSize size = ThumbnailSize(options, picture->width(), picture->height());
     thumbnail.reset(size.width, size.height, PixelFormat::k24);
     picture->drawInto(thumbnail, {0, 0, size.width, size.height});

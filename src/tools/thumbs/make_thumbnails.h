@@ -16,6 +16,7 @@ struct RunSettings {
   int preview_width = 0;   // the preview box; 0 makes no previews
   int preview_height = 0;
   bool full_jpeg = false;  // decode JPEG files at full size instead of the smallest scale that covers the thumbnail
+  DecodeOptions decode;    // photos upright by their orientation, as the viewer shows them
 };
 
 // The rows the thumbnail dialog registers each time it is created (the main window's first

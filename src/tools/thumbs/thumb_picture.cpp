@@ -69,7 +69,8 @@ ThumbPicture::ThumbPicture(std::unique_ptr<Graphic> graphic, int width, int heig
 }
 
 ThumbPicture ThumbPicture::Load(const std::string& path, const PictureFormatEntry* entry,
-                                const std::function<ThumbSize(int, int)>& wanted, bool full_jpeg) {
+                                const std::function<ThumbSize(int, int)>& wanted, bool full_jpeg,
+                                const DecodeOptions& decode) {
   if (!entry || !entry->loader) throw Error(ErrorCode::UnknownFormat, "Unknown picture file extension ." + ExtensionOf(path));
   std::vector<std::uint8_t> bytes = ReadFileBytes(path);
   if (entry->kind == GraphicKind::Jpeg && !full_jpeg) {
@@ -77,13 +78,13 @@ ThumbPicture ThumbPicture::Load(const std::string& path, const PictureFormatEntr
     // decode covers twice the thumbnail, so that the area averaging after it has whole blocks to
     // average; a decode just covering the thumbnail is shrunk by a sliver and drifts by up to half
     // a block from what the full decode gives.
-    const JpegSize size = ReadJpegSize(bytes);
+    const JpegSize size = ReadJpegSize(bytes, decode);
     if (size.width <= 0 || size.height <= 0) throw Error(ErrorCode::Corrupt, msg::kPictureHasNoSize);
     const ThumbSize want = wanted(size.width, size.height);
-    Bitmap pixels = DecodeJpegScaled(bytes, 2 * want.width, 2 * want.height);
+    Bitmap pixels = DecodeJpegScaled(bytes, 2 * want.width, 2 * want.height, decode);
     return ThumbPicture(std::make_unique<RasterGraphic>(GraphicKind::Jpeg, std::move(pixels)), size.width, size.height);
   }
-  std::unique_ptr<Graphic> graphic = entry->loader(std::move(bytes));
+  std::unique_ptr<Graphic> graphic = entry->loader(std::move(bytes), decode);
   if (!graphic || graphic->width() <= 0 || graphic->height() <= 0)
     throw Error(ErrorCode::Corrupt, msg::kPictureHasNoSize);
   const int w = graphic->width(), h = graphic->height();

@@ -18,10 +18,12 @@ class ThumbPicture {
  public:
   // Loads a file with the reader of its registry entry (null: no reader for the extension, which
   // fails). A JPEG file is decoded at the smallest DCT scale whose output still covers
-  // `wanted(file width, file height)`, unless `full_jpeg` asks for the full-size decode.
+  // `wanted(width, height)`, unless `full_jpeg` asks for the full-size decode. Photos come
+  // upright (sizes too) and in sRGB, as `decode` says.
   // Throws Error when the file cannot be read or the picture has no size.
   static ThumbPicture Load(const std::string& path, const PictureFormatEntry* entry,
-                           const std::function<ThumbSize(int, int)>& wanted, bool full_jpeg = false);
+                           const std::function<ThumbSize(int, int)>& wanted, bool full_jpeg = false,
+                           const DecodeOptions& decode = {});
 
   // The picture's own size (for a scaled JPEG, the size the file announces).
   int width() const { return width_; }

@@ -194,7 +194,7 @@ TEST(TiffRead, UnrepresentableImagesAreRefusedNamingWhatIsNotSupported) {
     const std::string path = DataPath(std::string("own/") + file);
     for (auto load : {&LoadTiff, &LoadTiffStripWise}) {
       try {
-        load(path);
+        load(path, DecodeOptions{});
         ADD_FAILURE() << "accepted";
       } catch (const Error& e) {
         EXPECT_EQ(e.code(), ErrorCode::Unsupported);

@@ -13,6 +13,7 @@
 #include "formats/gif.h"
 #include "formats/jpeg.h"
 #include "picture/picture_format_registry.h"
+#include "formats/png.h"
 #include "formats/png_writer.h"
 #include "pnm_image.h"
 #include "support/temp_dir.h"
@@ -273,6 +274,47 @@ TEST_F(MakeThumbnailsTest, PreviewsFitTheBox) {
   ASSERT_EQ(recorder.previews.size(), 2u);
   EXPECT_EQ(std::pair(recorder.previews[0].width(), recorder.previews[0].height()), std::pair(133, 100));
   EXPECT_EQ(std::pair(recorder.previews[1].width(), recorder.previews[1].height()), std::pair(12, 100));
+}
+
+// Photos are thumbnailed upright (the eight orientations, JPEG through the scaled decode, PNG
+// and TIFF through their readers), and as stored when the decode options say so.
+TEST_F(MakeThumbnailsTest, PhotosAreThumbnailedUpright) {
+  std::vector<std::string> files;
+  for (int o = 1; o <= 8; ++o)
+    for (const char* ext : {".jpg", ".png", ".tif"}) {
+      const std::string name = "o" + std::to_string(o) + ext;
+      files.push_back(Fixture("photo/orient/" + name, name.substr(0, name.size() - 4) + "_" + (ext + 1) + ext));
+    }
+  TOptRec o = Options("up", files);
+  o.Width = 40;
+  o.Height = 40;
+  Recorder recorder;
+  ASSERT_EQ(MakeThumbnails(o, recorder).written(), files.size());
+  for (int n = 1; n <= 8; ++n)
+    for (const char* ext : {"jpg", "png", "tif"}) {
+      const std::string thumb = "tn_o" + std::to_string(n) + "_" + ext + ".bmp";
+      const Bitmap t = ReadThumb("up", thumb);
+      const Bitmap expected = DecodePng(test::ReadBytes(test::DataPath(
+          "photo/orient/o" + std::to_string(n) + (std::string(ext) == "jpg" ? ".jpg" : "") + ".expected.png")));
+      // Same shape as the upright picture (24 x 40 or 40 x 24), the red mark in the same corner.
+      ASSERT_EQ(std::pair(t.width(), t.height()), std::pair(expected.width(), expected.height())) << thumb;
+      for (auto [x, y] : {std::pair(0, 0), std::pair(t.width() - 1, 0), std::pair(0, t.height() - 1),
+                          std::pair(t.width() - 1, t.height() - 1)}) {
+        const std::uint32_t a = t.pixelRgb(x, y), b = expected.pixelRgb(x, y);
+        for (int shift : {0, 8, 16})
+          EXPECT_NEAR(static_cast<int>((a >> shift) & 0xFF), static_cast<int>((b >> shift) & 0xFF), 24) << thumb << " " << x << "," << y;
+      }
+    }
+
+  RunSettings stored;
+  stored.decode.auto_rotate = false;
+  o.OutDir = dir.file("stored");
+  ASSERT_EQ(MakeThumbnails(o, recorder, stored).written(), files.size());
+  for (const std::string& file : files) {
+    const std::string name = std::filesystem::path(file).stem().string();
+    const Bitmap t = ReadThumb("stored", "tn_" + name + ".bmp");
+    EXPECT_EQ(std::pair(t.width(), t.height()), std::pair(40, 24)) << name;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+// Vistrel - picture viewer and organiser.
+// The speed goal of photos shown upright and in sRGB: a 24-megapixel JPEG with an embedded
+// profile (Adobe RGB) and an orientation tag, decoded plainly (the same file without its APP1
+// and APP2 segments), with the colour conversion, with the quarter turn, and with both. The goal
+// is at most 10 % over the plain decode for both together.
+//   bench_photo [--benchmark_filter=...]   (VISTREL_BENCH_JPEG=path: a real photo of your own,
+//   whose own tags and profile are used; its plain form has them taken out)
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "formats/jpeg.h"
+#include "util/file_io.h"
+
+namespace vistrel {
+namespace {
+
+std::vector<std::uint8_t> Segment(std::uint8_t marker, const std::vector<std::uint8_t>& body) {
+  std::vector<std::uint8_t> s = {0xFF, marker, static_cast<std::uint8_t>((body.size() + 2) >> 8),
+                                 static_cast<std::uint8_t>(body.size() + 2)};
+  s.insert(s.end(), body.begin(), body.end());
+  return s;
+}
+
+// An EXIF block with Orientation 6 (a phone held upright).
+std::vector<std::uint8_t> ExifRotate90() {
+  return {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0};
+}
+
+// The file's bytes without APP1 and APP2 segments (orientation, profile), up to the scan.
+std::vector<std::uint8_t> Plain(const std::vector<std::uint8_t>& jpeg) {
+  std::vector<std::uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+  std::size_t pos = 2;
+  while (pos + 4 <= jpeg.size() && jpeg[pos] == 0xFF && jpeg[pos + 1] != 0xDA) {
+    const std::size_t length = (std::size_t{jpeg[pos + 2]} << 8) | jpeg[pos + 3];
+    if (jpeg[pos + 1] != 0xE1 && jpeg[pos + 1] != 0xE2) out.insert(out.end(), jpeg.begin() + pos, jpeg.begin() + pos + 2 + length);
+    pos += 2 + length;
+  }
+  out.insert(out.end(), jpeg.begin() + pos, jpeg.end());
+  return out;
+}
+
+struct Photo {
+  std::vector<std::uint8_t> plain, rotated, profiled, both;
+};
+
+const Photo& ThePhoto() {
+  static const Photo photo = [] {
+    Photo p;
+    if (const char* given = std::getenv("VISTREL_BENCH_JPEG")) {
+      p.both = ReadFileBytes(given);
+      p.plain = Plain(p.both);
+      p.rotated = p.profiled = p.both;
+      return p;
+    }
+    // Gradients with sensor-like grain: a JPEG of about a camera's size (some 8 MB at quality 90)
+    // that decodes at a camera photo's pace; smooth pictures decode far faster than photos do.
+    Bitmap bmp(6000, 4000);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < bmp.height(); ++y) {
+      std::uint8_t* row = bmp.row(y);
+      for (int x = 0; x < bmp.width(); ++x) {
+        const int base[3] = {x * 200 / 6000 + 20, (x + y) * 200 / 10000 + 30, y * 200 / 4000 + 25};
+        for (int c = 0; c < 3; ++c) {
+          seed = seed * 1664525u + 1013904223u;
+          row[3 * x + c] = static_cast<std::uint8_t>(base[c] + static_cast<int>(seed >> 27));  // grain of 0..31
+        }
+      }
+    }
+    p.plain = EncodeJpeg(bmp, 90);
+    const std::vector<std::uint8_t> icc = ReadFileBytes(VISTREL_TEST_DATA_DIR "/photo/profiles/AdobeRGB1998.icc");
+    std::vector<std::uint8_t> chunk = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
+    chunk.insert(chunk.end(), icc.begin(), icc.end());
+    const std::vector<std::uint8_t> app1 = Segment(0xE1, ExifRotate90()), app2 = Segment(0xE2, chunk);
+    auto with = [&](std::initializer_list<const std::vector<std::uint8_t>*> segments) {
+      std::vector<std::uint8_t> out(p.plain.begin(), p.plain.begin() + 2);
+      for (const auto* s : segments) out.insert(out.end(), s->begin(), s->end());
+      out.insert(out.end(), p.plain.begin() + 2, p.plain.end());
+      return out;
+    };
+    p.rotated = with({&app1});
+    p.profiled = with({&app2});
+    p.both = with({&app1, &app2});
+    return p;
+  }();
+  return photo;
+}
+
+void Decode(benchmark::State& state, const std::vector<std::uint8_t>& bytes, const DecodeOptions& options) {
+  for (auto _ : state) benchmark::DoNotOptimize(DecodeJpeg(bytes, options));
+  state.counters["MP/s"] =
+      benchmark::Counter(24.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_PlainDecode(benchmark::State& state) { Decode(state, ThePhoto().plain, {}); }
+void BM_DecodeOrientation(benchmark::State& state) { Decode(state, ThePhoto().rotated, {}); }
+void BM_DecodeProfile(benchmark::State& state) { Decode(state, ThePhoto().profiled, {}); }
+void BM_DecodeOrientationAndProfile(benchmark::State& state) { Decode(state, ThePhoto().both, {}); }
+// The same file with auto-rotation off: the profile alone.
+void BM_DecodeBothFileNoAutoRotate(benchmark::State& state) { Decode(state, ThePhoto().both, DecodeOptions{false}); }
+
+BENCHMARK(BM_PlainDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(3);
+BENCHMARK(BM_DecodeOrientation)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(3);
+BENCHMARK(BM_DecodeProfile)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(3);
+BENCHMARK(BM_DecodeOrientationAndProfile)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(3);
+BENCHMARK(BM_DecodeBothFileNoAutoRotate)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(3);
+
+}  // namespace
+}  // namespace vistrel
+
+BENCHMARK_MAIN();
