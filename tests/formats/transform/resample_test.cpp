@@ -1,6 +1,7 @@
 // Vistrel - picture viewer and organiser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <random>
@@ -203,6 +204,42 @@ TEST(Resample, MatchesPlainReferenceAndIsIdenticalOnAnyThreadCount) {
         ASSERT_EQ(dst, expected) << KernelFor(f).name << " " << s.w << "x" << s.h << " threads " << threads;
       }
     }
+  }
+}
+
+// Differential check of the row loops (padded taps, several pixels per vector, fused passes with
+// a row cache) against the plain reference: random pictures and sizes, every kernel, shrinking
+// and enlarging, odd widths that leave vector remainders, and 1 to 3 threads. One bit of
+// difference in any sum shows as a differing byte somewhere in this many pixels.
+TEST(Resample, RandomPicturesAndSizesMatchReferenceForEveryKernel) {
+  std::mt19937 rng(27);
+  std::uniform_int_distribution<int> side(1, 90);
+  for (int round = 0; round < 12; ++round) {
+    const int sw = side(rng), sh = side(rng);
+    const Bitmap src = NoiseBitmap(sw, sh, static_cast<unsigned>(round) + 100);
+    // Shrink, enlarge and mixed targets, never 1 on an axis whose source is larger (scale 0).
+    const int nw = std::max(sw > 1 ? 2 : 1, static_cast<int>(rng() % 160) + 1);
+    const int nh = std::max(sh > 1 ? 2 : 1, static_cast<int>(rng() % 160) + 1);
+    for (int f = 0; f < kResampleFilterCount; ++f) {
+      const auto filter = static_cast<ResampleFilter>(f);
+      const Bitmap expected = ReferenceResample(src, nw, nh, filter);
+      for (int threads : {1, 2, 3}) {
+        Bitmap dst;
+        ResampleBitmap(src, dst, nw, nh, filter, 3.0f, threads);
+        ASSERT_EQ(dst, expected) << KernelFor(filter).name << " " << sw << "x" << sh << " to " << nw << "x" << nh
+                                 << " threads " << threads;
+      }
+    }
+  }
+}
+
+// A wide shrink runs the long-row loops over many taps and a deep row cache.
+TEST(Resample, WideShrinkMatchesReference) {
+  const Bitmap src = NoiseBitmap(1203, 77, 41);
+  for (ResampleFilter f : {ResampleFilter::Mitchell, ResampleFilter::Lanczos3, ResampleFilter::Box}) {
+    Bitmap dst;
+    ResampleBitmap(src, dst, 131, 9, f, 3.0f, 2);
+    ASSERT_EQ(dst, ReferenceResample(src, 131, 9, f)) << KernelFor(f).name;
   }
 }
 
