@@ -30,7 +30,6 @@ using zlb::ArchiveTempFile;
 using zlb::PreparedSource;
 using zlb::ReadOnlyFile;
 
-constexpr std::size_t kCrcBlock = 1 << 20;
 // Entries up to this size are inflated ahead by ExtractAll's workers, holding at most the budget.
 constexpr std::uint64_t kInflateAheadLimit = 64u << 20;
 constexpr std::uint64_t kInflateAheadBudget = 256u << 20;
@@ -118,14 +117,8 @@ bool TZLBArchive::OpenArchive(const std::string& file_name) {
     const ReadOnlyFile file(file_name);
     if (file.Size() < kZlbTrailerSize) throw Error(ErrorCode::Corrupt, zlb_msg::kArchiveCorrupted);
     const std::uint64_t data_end = file.Size() - kZlbTrailerSize;
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(kCrcBlock, data_end)));
     std::uint32_t crc = 0;
-    for (std::uint64_t pos = 0; pos < data_end;) {
-      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), data_end - pos));
-      if (file.ReadAt(pos, block.data(), want) != want) throw Error(ErrorCode::Corrupt, zlb_msg::kArchiveCorrupted);
-      crc = zlb::Crc32(crc, block.data(), want);
-      pos += want;
-    }
+    if (!zlb::CrcOfFileStart(file, data_end, crc)) throw Error(ErrorCode::Corrupt, zlb_msg::kArchiveCorrupted);
     std::uint8_t raw[kZlbTrailerSize];
     if (file.ReadAt(data_end, raw, sizeof raw) != sizeof raw) throw Error(ErrorCode::Corrupt, zlb_msg::kArchiveCorrupted);
     const TZLBTrailer trailer = DecodeTrailer(raw);

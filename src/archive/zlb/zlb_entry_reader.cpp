@@ -4,8 +4,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <exception>
+#include <thread>
 
 #include "archive/zlb/zlb_deflate.h"
+#include "archive/zlb/zlb_ordered_work.h"
 #include "util/error.h"
 
 namespace vistrel::zlb {
@@ -21,7 +24,52 @@ bool ReadSome(const ReadOnlyFile& file, std::uint64_t offset, std::uint8_t* data
   }
 }
 
+constexpr std::size_t kCrcBlock = 1 << 20;
+// Below this many bytes per piece a thread costs more than it saves.
+constexpr std::uint64_t kCrcPiece = 16u << 20;
+
+bool CrcOfRange(const ReadOnlyFile& file, std::uint64_t begin, std::uint64_t end, std::uint32_t& crc) {
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(kCrcBlock, end - begin)));
+  crc = 0;
+  for (std::uint64_t pos = begin; pos < end;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), end - pos));
+    if (file.ReadAt(pos, block.data(), want) != want) return false;
+    crc = Crc32(crc, block.data(), want);
+    pos += want;
+  }
+  return true;
+}
+
 }  // namespace
+
+bool CrcOfFileStart(const ReadOnlyFile& file, std::uint64_t size, std::uint32_t& crc) {
+  const auto pieces = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(size / kCrcPiece, 1, static_cast<std::uint64_t>(WorkerThreads())));
+  std::vector<std::uint32_t> crcs(pieces);
+  std::vector<char> ok(pieces, 0);
+  std::vector<std::exception_ptr> errors(pieces);
+  const auto bound = [&](std::size_t i) { return size / pieces * i; };
+  const auto run = [&](std::size_t i) {
+    try {
+      ok[i] = CrcOfRange(file, bound(i), i + 1 == pieces ? size : bound(i + 1), crcs[i]);
+    } catch (...) {
+      errors[i] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 1; i < pieces; ++i) threads.emplace_back(run, i);
+    run(0);
+  }
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
+  crc = crcs[0];
+  for (std::size_t i = 1; i < pieces; ++i) {
+    const std::uint64_t length = (i + 1 == pieces ? size : bound(i + 1)) - bound(i);
+    crc = static_cast<std::uint32_t>(crc32_combine64(crc, crcs[i], static_cast<z_off64_t>(length)));
+  }
+  return std::all_of(ok.begin(), ok.end(), [](char v) { return v != 0; });
+}
 
 bool ReadEntryBytes(const ReadOnlyFile& file, const TZLBEntry& e,
                     const std::function<void(const std::uint8_t*, std::size_t)>& block) {

@@ -30,4 +30,9 @@ struct InflatedEntry {
 
 InflatedEntry InflateWhole(const ReadOnlyFile& file, const TZLBEntry& e);
 
+// The CRC-32 of the file's first `size` bytes, pieces of a large file read and summed on
+// several threads and combined; false when the file holds fewer bytes. A read error throws as
+// ReadOnlyFile::ReadAt does.
+bool CrcOfFileStart(const ReadOnlyFile& file, std::uint64_t size, std::uint32_t& crc);
+
 }  // namespace vistrel::zlb

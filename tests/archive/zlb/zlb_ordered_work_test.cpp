@@ -1,7 +1,13 @@
 // Vistrel - picture viewer and organiser.
 #include "archive/zlb/zlb_ordered_work.h"
 
+#include "archive/zlb/zlb_entry_reader.h"
+#include "archive/zlb/zlb_files.h"
+#include "archive/zlb/zlb_test_util.h"
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -73,6 +79,23 @@ TEST(OrderedWork, AnErrorWhileConsumingStopsTheWorkAndIsPassedOn) {
   EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1, 2}));
   // The budget of four keeps the workers near the failed item.
   EXPECT_LE(produced.load(), 10);
+}
+
+// The open check's CRC of a large file is summed in pieces on several threads and combined: it
+// must equal zlib's CRC-32 of the bytes in one run, at every length around the piece bounds.
+TEST(FileCrc, PiecesCombineToTheCrcOfTheWholeFile) {
+  test::TempDir dir;
+  const test::Bytes bytes = test::NoiseBytes((40u << 20) + 3, 77);
+  test::WriteBytes(dir.file("f.bin"), bytes);
+  const ReadOnlyFile file(dir.file("f.bin"));
+  for (const std::uint64_t size : {std::uint64_t{0}, std::uint64_t{1000}, std::uint64_t{32u << 20},
+                                   std::uint64_t{(32u << 20) + 1}, std::uint64_t{bytes.size()}}) {
+    std::uint32_t crc = 1;
+    ASSERT_TRUE(CrcOfFileStart(file, size, crc)) << size;
+    EXPECT_EQ(crc, static_cast<std::uint32_t>(crc32_z(0, bytes.data(), static_cast<std::size_t>(size)))) << size;
+  }
+  std::uint32_t crc = 0;
+  EXPECT_FALSE(CrcOfFileStart(file, bytes.size() + 1, crc));
 }
 
 }  // namespace
