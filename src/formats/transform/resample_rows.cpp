@@ -4,7 +4,8 @@
 #include <cstring>
 
 // The 8-lane helpers below are internal to this file and inlined, so the calling convention GCC
-// warns about for 32-byte vectors without AVX never crosses a file boundary.
+// warns about for 32-byte vectors without AVX never crosses a file boundary. These loops serve
+// processors without AVX2 (and the tests, against the AVX2 ones).
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace vistrel::detail {
@@ -53,8 +54,30 @@ inline void StorePair(Int8 v, std::uint8_t* d) {
   d[5] = static_cast<std::uint8_t>(v[6]);
 }
 
+inline Float8 LoadBytes8(const std::uint8_t* p) {
+  Byte8 b;
+  std::memcpy(&b, p, sizeof b);
+  return __builtin_convertvector(b, Float8);
+}
+
+inline void StoreBytes8(Int8 v, std::uint8_t* d) {
+  const Byte8 b = __builtin_convertvector(v, Byte8);
+  std::memcpy(d, &b, sizeof b);
+}
+
+bool UseAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available && RowLoopsInUse() == RowLoops::Best;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
 // Four destination pixels per step, two in each 8-lane sum (blue, green, red, unused for each).
-__attribute__((target_clones("avx2", "default"))) void ResampleLineX(const float* line, const int* pixel,
+void ResampleLineXPortable(const float* line, const int* pixel,
                                                                       const float* weight, int taps, int count,
                                                                       std::uint8_t* d) {
   int i = 0;
@@ -79,36 +102,45 @@ __attribute__((target_clones("avx2", "default"))) void ResampleLineX(const float
   }
 }
 
-inline Float8 LoadBytes8(const std::uint8_t* p) {
-  Byte8 b;
-  std::memcpy(&b, p, sizeof b);
-  return __builtin_convertvector(b, Float8);
+RowLoops& RowLoopsInUse() {
+  static RowLoops loops = RowLoops::Best;
+  return loops;
 }
 
-inline void StoreBytes8(Int8 v, std::uint8_t* d) {
-  const Byte8 b = __builtin_convertvector(v, Byte8);
-  std::memcpy(d, &b, sizeof b);
+void SumRowsY(const std::uint8_t* const* rows, const float* weights, int taps, std::size_t bytes,
+              std::uint8_t* destination) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (UseAvx2()) {
+    SumRowsYAvx2(rows, weights, taps, bytes, destination);
+    return;
+  }
+#endif
+  SumRowsYPortable(rows, weights, taps, bytes, destination);
 }
-
-}  // namespace
 
 void ResampleRowX(const std::uint8_t* source, int source_width, const PaddedAxis& axis, int destination_width,
                   std::uint8_t* destination, RowScratch& scratch) {
   scratch.line.resize(static_cast<std::size_t>(source_width) * 4);
   float* line = scratch.line.data();
+#if defined(__x86_64__) || defined(__i386__)
+  if (UseAvx2()) {
+    BytesToLineAvx2(source, source_width, line);
+    ResampleLineXAvx2(line, axis.pixel.data(), axis.weight.data(), axis.taps, destination_width, destination);
+    return;
+  }
+#endif
   for (int x = 0; x < source_width; ++x) {
     line[4 * x] = static_cast<float>(source[3 * x]);
     line[4 * x + 1] = static_cast<float>(source[3 * x + 1]);
     line[4 * x + 2] = static_cast<float>(source[3 * x + 2]);
     line[4 * x + 3] = 0.0f;
   }
-  ResampleLineX(line, axis.pixel.data(), axis.weight.data(), axis.taps, destination_width, destination);
+  ResampleLineXPortable(line, axis.pixel.data(), axis.weight.data(), axis.taps, destination_width, destination);
 }
 
 // 32 bytes per step in four 8-lane sums; the rows are read in step, in tap order.
-__attribute__((target_clones("avx2", "default"))) void SumRowsY(const std::uint8_t* const* rows, const float* weights,
-                                                                 int taps, std::size_t bytes,
-                                                                 std::uint8_t* destination) {
+void SumRowsYPortable(const std::uint8_t* const* rows, const float* weights, int taps, std::size_t bytes,
+                      std::uint8_t* destination) {
   std::size_t x = 0;
   for (; x + 32 <= bytes; x += 32) {
     Float8 a0 = {}, a1 = {}, a2 = {}, a3 = {};

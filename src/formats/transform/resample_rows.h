@@ -34,4 +34,19 @@ void ResampleRowX(const std::uint8_t* source, int source_width, const PaddedAxis
 void SumRowsY(const std::uint8_t* const* rows, const float* weights, int taps, std::size_t bytes,
               std::uint8_t* destination);
 
+// Which loops run: the widest the processor has, or the portable ones (tests compare the two).
+enum class RowLoops { Best, Portable };
+RowLoops& RowLoopsInUse();
+
+// The loops themselves; the AVX2 ones exist on x86 only and need a processor that has AVX2.
+void ResampleLineXPortable(const float* line, const int* pixel, const float* weight, int taps, int count,
+                           std::uint8_t* destination);
+void SumRowsYPortable(const std::uint8_t* const* rows, const float* weights, int taps, std::size_t bytes,
+                      std::uint8_t* destination);
+void BytesToLineAvx2(const std::uint8_t* source, int width, float* line);
+void ResampleLineXAvx2(const float* line, const int* pixel, const float* weight, int taps, int count,
+                       std::uint8_t* destination);
+void SumRowsYAvx2(const std::uint8_t* const* rows, const float* weights, int taps, std::size_t bytes,
+                  std::uint8_t* destination);
+
 }  // namespace vistrel::detail

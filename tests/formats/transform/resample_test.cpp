@@ -8,6 +8,7 @@
 
 #include "formats/bitmap.h"
 #include "formats/transform/resample.h"
+#include "formats/transform/resample_rows.h"
 #include "formats/transform/transform_messages.h"
 #include "util/error.h"
 
@@ -211,7 +212,14 @@ TEST(Resample, MatchesPlainReferenceAndIsIdenticalOnAnyThreadCount) {
 // a row cache) against the plain reference: random pictures and sizes, every kernel, shrinking
 // and enlarging, odd widths that leave vector remainders, and 1 to 3 threads. One bit of
 // difference in any sum shows as a differing byte somewhere in this many pixels.
-TEST(Resample, RandomPicturesAndSizesMatchReferenceForEveryKernel) {
+// Each differential test runs with the widest loops the processor has and with the portable ones.
+class ResampleLoops : public ::testing::TestWithParam<detail::RowLoops> {
+ protected:
+  void SetUp() override { detail::RowLoopsInUse() = GetParam(); }
+  void TearDown() override { detail::RowLoopsInUse() = detail::RowLoops::Best; }
+};
+
+TEST_P(ResampleLoops, RandomPicturesAndSizesMatchReferenceForEveryKernel) {
   std::mt19937 rng(27);
   std::uniform_int_distribution<int> side(1, 90);
   for (int round = 0; round < 12; ++round) {
@@ -234,7 +242,7 @@ TEST(Resample, RandomPicturesAndSizesMatchReferenceForEveryKernel) {
 }
 
 // A wide shrink runs the long-row loops over many taps and a deep row cache.
-TEST(Resample, WideShrinkMatchesReference) {
+TEST_P(ResampleLoops, WideShrinkMatchesReference) {
   const Bitmap src = NoiseBitmap(1203, 77, 41);
   for (ResampleFilter f : {ResampleFilter::Mitchell, ResampleFilter::Lanczos3, ResampleFilter::Box}) {
     Bitmap dst;
@@ -242,6 +250,8 @@ TEST(Resample, WideShrinkMatchesReference) {
     ASSERT_EQ(dst, ReferenceResample(src, 131, 9, f)) << KernelFor(f).name;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Loops, ResampleLoops, ::testing::Values(detail::RowLoops::Best, detail::RowLoops::Portable));
 
 TEST(Resample, ConvertsSourceTo24Bits) {
   Bitmap grey(4, 4, PixelFormat::k8);
