@@ -189,12 +189,37 @@ void ResampleBitmap(const Bitmap& source, Bitmap& destination, int new_width, in
   const detail::PaddedAxis y_axis = Pad(detail::AxisContributors(
       src->height(), new_height, detail::AxisScale(src->height(), new_height), support, filter));
   const int ring_rows = RingRows(y_axis, new_height);
-  CheckedPixelBufferSize(new_width, ring_rows, 24);  // refuses an absurd row cache
-
   const std::uint64_t work = static_cast<std::uint64_t>(new_width) *
                              static_cast<std::uint64_t>(std::max(src->height(), new_height));
-  ForBands(new_height, ThreadsFor(threads, work), [&](int begin, int end) {
-    ResampleBand(*src, destination, x_axis, y_axis, ring_rows, begin, end);
+  const int thread_count = ThreadsFor(threads, work);
+  if (static_cast<std::int64_t>(ring_rows) * 2 <= src->height()) {
+    CheckedPixelBufferSize(new_width, ring_rows, 24);  // refuses an absurd row cache
+    ForBands(new_height, thread_count, [&](int begin, int end) {
+      ResampleBand(*src, destination, x_axis, y_axis, ring_rows, begin, end);
+    });
+    return;
+  }
+  // A shrink so strong that every destination row needs most source rows: the bands' caches
+  // would each hold most of the picture and make its rows again, so both passes run whole, the
+  // horizontal one split by source rows, into one shared intermediate.
+  CheckedPixelBufferSize(new_width, src->height(), 24);  // refuses an absurd intermediate
+  const std::size_t row_bytes = static_cast<std::size_t>(new_width) * 3;
+  std::vector<std::uint8_t> intermediate(row_bytes * static_cast<std::size_t>(src->height()));
+  ForBands(src->height(), thread_count, [&](int begin, int end) {
+    detail::RowScratch scratch;
+    for (int y = begin; y < end; ++y)
+      detail::ResampleRowX(src->row(y), src->width(), x_axis, new_width,
+                           intermediate.data() + static_cast<std::size_t>(y) * row_bytes, scratch);
+  });
+  ForBands(new_height, thread_count, [&](int begin, int end) {
+    const std::size_t taps = static_cast<std::size_t>(y_axis.taps);
+    std::vector<const std::uint8_t*> rows(taps);
+    for (int y = begin; y < end; ++y) {
+      const std::size_t first = static_cast<std::size_t>(y) * taps;
+      for (std::size_t t = 0; t < taps; ++t)
+        rows[t] = intermediate.data() + static_cast<std::size_t>(y_axis.pixel[first + t]) * row_bytes;
+      detail::SumRowsY(rows.data(), y_axis.weight.data() + first, y_axis.taps, row_bytes, destination.row(y));
+    }
   });
 }
 

@@ -241,13 +241,19 @@ TEST_P(ResampleLoops, RandomPicturesAndSizesMatchReferenceForEveryKernel) {
   }
 }
 
-// A wide shrink runs the long-row loops over many taps and a deep row cache.
-TEST_P(ResampleLoops, WideShrinkMatchesReference) {
-  const Bitmap src = NoiseBitmap(1203, 77, 41);
-  for (ResampleFilter f : {ResampleFilter::Mitchell, ResampleFilter::Lanczos3, ResampleFilter::Box}) {
-    Bitmap dst;
-    ResampleBitmap(src, dst, 131, 9, f, 3.0f, 2);
-    ASSERT_EQ(dst, ReferenceResample(src, 131, 9, f)) << KernelFor(f).name;
+// Long rows over many taps, through the fused passes with their row cache (a tall picture shrunk
+// by 3) and through the whole passes of a strong shrink (77 rows to 9).
+TEST_P(ResampleLoops, WideAndTallShrinksMatchReference) {
+  struct Case {
+    int sw, sh, nw, nh;
+  };
+  for (Case c : {Case{1203, 77, 131, 9}, Case{301, 907, 100, 302}}) {
+    const Bitmap src = NoiseBitmap(c.sw, c.sh, 41);
+    for (ResampleFilter f : {ResampleFilter::Mitchell, ResampleFilter::Lanczos3, ResampleFilter::Box}) {
+      Bitmap dst;
+      ResampleBitmap(src, dst, c.nw, c.nh, f, 3.0f, 2);
+      ASSERT_EQ(dst, ReferenceResample(src, c.nw, c.nh, f)) << KernelFor(f).name << " " << c.sh << " to " << c.nh;
+    }
   }
 }
 
