@@ -6,7 +6,9 @@
 // The 8-lane helpers below are internal to this file and inlined, so the calling convention GCC
 // warns about for 32-byte vectors without AVX never crosses a file boundary. These loops serve
 // processors without AVX2 (and the tests, against the AVX2 ones).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace vistrel::detail {
 
