@@ -62,8 +62,7 @@ int RunResize(const Args& args) {
   if (!picture.hasGraphic()) return kExitFailed;
   Bitmap result;
   try {
-    const Bitmap source = PictureToResizeSource(picture);
-    ResampleBitmap(source, result, width, height, filter, kDialogSupport);
+    ResamplePicture(picture, result, width, height, filter, kDialogSupport);
   } catch (const std::exception& e) {
     PrintError(positional[0], e.what());
     return kExitFailed;

@@ -10,6 +10,7 @@
 #include "picture/render.h"
 #include "formats/transform/flip.h"
 #include "formats/transform/invert.h"
+#include "formats/transform/resample.h"
 #include "formats/transform/rotate.h"
 #include "util/error.h"
 
@@ -105,8 +106,22 @@ Bitmap PictureToResizeSource(const Picture& picture) {
   if (graphic == nullptr) throw Error(ErrorCode::InvalidArgument, "There is no picture to resize");
   if (graphic->bitmap() == nullptr) throw Error(ErrorCode::Unsupported, CannotAssign(graphic->kind(), GraphicKind::Bitmap));
   // An animation gives its first frame, as when it is saved in another format.
-  const Bitmap still = StillBitmap(*graphic);
-  return still.format() == PixelFormat::k24 ? still : still.toRgb24();
+  Bitmap still = StillBitmap(*graphic);
+  if (still.format() == PixelFormat::k24) return still;
+  return still.toRgb24();
+}
+
+void ResamplePicture(const Picture& picture, Bitmap& destination, int new_width, int new_height, ResampleFilter filter,
+                     float support) {
+  // A still picture held as 24-bit pixels is read where it lies: no copy of a large picture.
+  const Graphic* graphic = picture.graphic();
+  const Bitmap* pixels = graphic ? graphic->bitmap() : nullptr;
+  if (pixels && pixels->format() == PixelFormat::k24 && graphic->frameCount() <= 1 && pixels != &destination) {
+    ResampleBitmap(*pixels, destination, new_width, new_height, filter, support);
+    return;
+  }
+  const Bitmap source = PictureToResizeSource(picture);
+  ResampleBitmap(source, destination, new_width, new_height, filter, support);
 }
 
 }  // namespace vistrel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "formats/bitmap.h"
+#include "formats/transform/resample_filters.h"
 #include "picture/picture.h"
 
 namespace vistrel {
@@ -32,6 +33,11 @@ void InvertPicture(Picture& picture);
 // cannot be assigned to a bitmap: Error "Cannot assign a <kind> to a bitmap". A picture without
 // a graphic throws too.
 Bitmap PictureToResizeSource(const Picture& picture);
+
+// ResampleBitmap of PictureToResizeSource(picture), without copying pixels the picture already
+// holds in 24 bits.
+void ResamplePicture(const Picture& picture, Bitmap& destination, int new_width, int new_height, ResampleFilter filter,
+                     float support);
 
 // The name of a graphic kind as the conversion messages print it ("metafile", "JPEG image").
 const char* GraphicKindDescription(GraphicKind kind);

@@ -9,15 +9,15 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <filesystem>
-#include <future>
 #include <thread>
 
 #include "archive/zlb/zlb_deflate.h"
+#include "archive/zlb/zlb_entry_reader.h"
 #include "archive/zlb/zlb_files.h"
 #include "archive/zlb/zlb_messages.h"
 #include "archive/zlb/zlb_names.h"
+#include "archive/zlb/zlb_ordered_work.h"
 #include "archive/zlb/zlb_source.h"
 #include "util/error.h"
 #include "util/file_replacement.h"
@@ -30,9 +30,11 @@ using zlb::ArchiveTempFile;
 using zlb::PreparedSource;
 using zlb::ReadOnlyFile;
 
-constexpr std::size_t kCrcBlock = 1 << 20;
-// Entry bytes are produced, reported and written in blocks of this size.
-constexpr std::size_t kDecodeBlock = 65536;
+// Entries up to this size are inflated ahead by ExtractAll's workers, holding at most the budget.
+constexpr std::uint64_t kInflateAheadLimit = 64u << 20;
+constexpr std::uint64_t kInflateAheadBudget = 256u << 20;
+// AddFiles' workers hold at most this much of prepared sources waiting for their turn.
+constexpr std::uint64_t kPackAheadBudget = 256u << 20;
 // The directory is inflated in blocks of this size, one progress point each.
 constexpr std::size_t kDirectoryBlock = 4096;
 // deflate cannot expand data by more than this factor; bounds the claimed directory size.
@@ -115,14 +117,8 @@ bool TZLBArchive::OpenArchive(const std::string& file_name) {
     const ReadOnlyFile file(file_name);
     if (file.Size() < kZlbTrailerSize) throw Error(ErrorCode::Corrupt, zlb_msg::kArchiveCorrupted);
     const std::uint64_t data_end = file.Size() - kZlbTrailerSize;
-    std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(kCrcBlock, data_end)));
     std::uint32_t crc = 0;
-    for (std::uint64_t pos = 0; pos < data_end;) {
-      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), data_end - pos));
-      if (file.ReadAt(pos, block.data(), want) != want) throw Error(ErrorCode::Corrupt, zlb_msg::kArchiveCorrupted);
-      crc = zlb::Crc32(crc, block.data(), want);
-      pos += want;
-    }
+    if (!zlb::CrcOfFileStart(file, data_end, crc)) throw Error(ErrorCode::Corrupt, zlb_msg::kArchiveCorrupted);
     std::uint8_t raw[kZlbTrailerSize];
     if (file.ReadAt(data_end, raw, sizeof raw) != sizeof raw) throw Error(ErrorCode::Corrupt, zlb_msg::kArchiveCorrupted);
     const TZLBTrailer trailer = DecodeTrailer(raw);
@@ -284,73 +280,30 @@ TZLBEntry TZLBArchive::RecordFor(const std::string& source_path) const {
 // ---- Extraction -------------------------------------------------------------------------------
 
 std::uint32_t TZLBArchive::DecodeEntry(const ReadOnlyFile& file, int index,
-                                       const std::function<void(const std::uint8_t*, std::size_t)>& sink) {
+                                       const std::function<void(const std::uint8_t*, std::size_t)>& sink,
+                                       const zlb::InflatedEntry* ready) {
   const TZLBEntry& e = entries_[static_cast<std::size_t>(index)];
   const std::string phase = zlb_msg::Extracting(e.Name);
-  const auto corrupt = [index] { return Error(ErrorCode::Corrupt, zlb_msg::FileIsCorrupt(index)); };
-  std::vector<std::uint8_t> out(std::min<std::size_t>(kDecodeBlock, e.Size));
   std::uint32_t crc = 0;
   std::uint64_t produced = 0;
-  const auto emit = [&](std::size_t n) {
+  const auto emit = [&](const std::uint8_t* d, std::size_t n) {
     produced += n;
-    crc = zlb::Crc32(crc, out.data(), n);
+    if (!ready) crc = zlb::Crc32(crc, d, n);
     ReportProgress(phase, produced, e.Size);
-    sink(out.data(), n);
+    sink(d, n);
   };
-
-  if (e.Stored) {
-    std::uint64_t pos = e.Offset;
-    while (produced < e.Size) {
-      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), e.Size - produced));
-      std::size_t got;
-      try {
-        got = file.ReadAt(pos, out.data(), want);
-      } catch (const Error&) {
-        throw corrupt();
-      }
-      if (got != want) throw corrupt();
-      pos += got;
-      emit(got);
-    }
-    return crc;
+  if (ready) {
+    // Inflated ahead on a worker thread: handed out in the same blocks with the same progress.
+    for (std::size_t at = 0; at < ready->bytes.size(); at += zlb::kEntryBlock)
+      emit(ready->bytes.data() + at, std::min(zlb::kEntryBlock, ready->bytes.size() - at));
+    return ready->crc;
   }
-
-  if (e.Size == 0) return crc;
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) throw corrupt();
-  struct End {
-    z_stream* z;
-    ~End() { inflateEnd(z); }
-  } end{&z};
-  std::vector<std::uint8_t> input(kDecodeBlock);
-  std::uint64_t in_pos = e.Offset;
-  while (produced < e.Size) {
-    if (z.avail_in == 0) {
-      std::size_t got;
-      try {
-        got = file.ReadAt(in_pos, input.data(), input.size());
-      } catch (const Error&) {
-        throw corrupt();
-      }
-      if (got == 0) throw corrupt();
-      in_pos += got;
-      z.next_in = input.data();
-      z.avail_in = static_cast<uInt>(got);
-    }
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), e.Size - produced));
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(want);
-    const int rc = inflate(&z, Z_NO_FLUSH);
-    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) throw corrupt();
-    const std::size_t n = want - z.avail_out;
-    if (n) emit(n);
-    if (rc == Z_STREAM_END && produced < e.Size) throw corrupt();
-  }
+  if (!zlb::ReadEntryBytes(file, e, emit)) throw Error(ErrorCode::Corrupt, zlb_msg::FileIsCorrupt(index));
   return crc;
 }
 
 void TZLBArchive::ExtractEntryToFolder(const ReadOnlyFile& file, const std::string& folder, int index, bool create_folder,
-                                       bool crc_failure_is_corrupt) {
+                                       bool crc_failure_is_corrupt, const zlb::InflatedEntry* ready) {
   const TZLBEntry& e = entries_[static_cast<std::size_t>(index)];
   // An empty folder would put the targets at the file-system root.
   if (folder.empty()) throw Error(ErrorCode::Io, zlb_msg::kUnableToCreateDestination);
@@ -387,7 +340,7 @@ void TZLBArchive::ExtractEntryToFolder(const ReadOnlyFile& file, const std::stri
     throw Error(ErrorCode::Io, zlb_msg::UnableToCreateFile(target) + ": " + std::strerror(error.os_error()));
   }
   const std::uint32_t crc =
-      DecodeEntry(file, index, [&](const std::uint8_t* d, std::size_t n) { WriteToFd(out->fd(), d, n, target); });
+      DecodeEntry(file, index, [&](const std::uint8_t* d, std::size_t n) { WriteToFd(out->fd(), d, n, target); }, ready);
   if (CheckCRC && crc != e.Crc)
     throw Error(ErrorCode::Corrupt, crc_failure_is_corrupt ? zlb_msg::FileIsCorrupt(index) : zlb_msg::FileFailedCrc(index));
   try {
@@ -406,7 +359,19 @@ void TZLBArchive::ExtractAll(const std::string& folder) {
   RequireOpen();
   const ReadOnlyFile file(file_name_);
   RequireHeldFile(file.Identity());
-  for (std::size_t i = 0; i < entries_.size(); ++i) ExtractEntryToFolder(file, folder, static_cast<int>(i), true, true);
+  // Compressed entries are inflated ahead on worker threads, within a memory budget; the files
+  // are written here, in order, with the events of a one-by-one extraction. An entry that fails
+  // ahead is decoded again in its turn, which reports the failure as usual.
+  const std::vector<TZLBEntry> entries = entries_;
+  const auto ahead = [&entries](std::size_t i) { return !entries[i].Stored && entries[i].Size <= kInflateAheadLimit; };
+  zlb::RunOrdered<zlb::InflatedEntry>(
+      entries.size(), zlb::WorkerThreads(), kInflateAheadBudget,
+      [&](std::size_t i) -> std::uint64_t { return ahead(i) ? entries[i].Size : 0; },
+      [&](std::size_t i) { return ahead(i) ? zlb::InflateWhole(file, entries[i]) : zlb::InflatedEntry{}; },
+      [&](std::size_t i, zlb::InflatedEntry& inflated) {
+        if (i >= entries_.size()) return;  // an event handler closed the archive
+        ExtractEntryToFolder(file, folder, static_cast<int>(i), true, true, inflated.ok ? &inflated : nullptr);
+      });
   ReportIdle();
 }
 
@@ -605,8 +570,9 @@ void TZLBArchive::AddFiles(std::vector<std::string>& list) {
   if (!is_new_) temp->AppendFrom(*old, 0, trailer_.DirectoryOffset, zlb_msg::UnableToOpenFile(file_name_));
   std::vector<TZLBEntry> entries = entries_;
 
-  // Sources are read and compressed ahead on worker threads; results are taken strictly in list
-  // order, so the bytes and the events are those of a one-by-one build.
+  // Sources are read and compressed on worker threads; results are taken strictly in list
+  // order, so the bytes and the events are those of a one-by-one build. The workers go on past a
+  // large source while it is being compressed, as far as the memory budget allows.
   struct Job {
     PreparedSource prepared;
     std::vector<int> percents;
@@ -614,43 +580,45 @@ void TZLBArchive::AddFiles(std::vector<std::string>& list) {
     ErrorCode code = ErrorCode::Io;
     std::string message;
   };
-  const int level = ZlibLevelFor(CompressionLevel);
-  const auto start_job = [level](const std::string& path) {
-    return std::async(std::launch::async, [level, path] {
-      Job job;
-      try {
-        job.prepared = zlb::PrepareFile(path, level, [&job](int percent) { job.percents.push_back(percent); });
-      } catch (const Error& e) {
-        job.failed = true;
-        job.code = e.code();
-        job.message = e.what();
-      } catch (const std::exception& e) {
-        job.failed = true;
-        job.message = e.what();
-      }
-      return job;
-    });
-  };
-  const std::size_t ahead = std::max(2u, std::thread::hardware_concurrency()) + 1;
-  std::deque<std::future<Job>> pending;
-  std::size_t next = 0;
+  std::vector<std::uint64_t> held(files.size());
   for (std::size_t i = 0; i < files.size(); ++i) {
-    while (next < files.size() && next < i + ahead) pending.push_back(start_job(files[next++]));
-    Job job = pending.front().get();
-    pending.pop_front();
-    const std::string& item = files[i];
-    if (FindLookupName(LookupNameOfSource(item), entries) >= 0 && OnErrorLogged) OnErrorLogged(zlb_msg::AlreadyInArchive(item));
-    const std::string phase = zlb_msg::Updating(item);
-    for (int percent : job.percents) ReportPercent(phase, percent);
-    if (job.failed) {
-      if (job.code == ErrorCode::TooLarge) throw Error(ErrorCode::TooLarge, job.message);
-      if (OnErrorLogged) OnErrorLogged(zlb_msg::UnableToOpenFile(item));
-      continue;
-    }
-    TZLBEntry record = RecordFor(item);
-    AppendPrepared(*temp, job.prepared, record, item);
-    entries.push_back(record);
+    std::error_code size_error;
+    const std::uintmax_t size = std::filesystem::file_size(files[i], size_error);
+    // A source is held in memory twice at most (its bytes and their zlib stream).
+    held[i] = size_error ? 0 : 2 * std::min<std::uint64_t>(size, zlb::kInMemorySourceLimit);
   }
+  const int level = ZlibLevelFor(CompressionLevel);
+  zlb::RunOrdered<Job>(
+      files.size(), zlb::WorkerThreads(), kPackAheadBudget, [&held](std::size_t i) { return held[i]; },
+      [&files, level](std::size_t i) {
+        Job job;
+        try {
+          job.prepared = zlb::PrepareFile(files[i], level, [&job](int percent) { job.percents.push_back(percent); });
+        } catch (const Error& e) {
+          job.failed = true;
+          job.code = e.code();
+          job.message = e.what();
+        } catch (const std::exception& e) {
+          job.failed = true;
+          job.message = e.what();
+        }
+        return job;
+      },
+      [&](std::size_t i, Job& job) {
+        const std::string& item = files[i];
+        if (FindLookupName(LookupNameOfSource(item), entries) >= 0 && OnErrorLogged)
+          OnErrorLogged(zlb_msg::AlreadyInArchive(item));
+        const std::string phase = zlb_msg::Updating(item);
+        for (int percent : job.percents) ReportPercent(phase, percent);
+        if (job.failed) {
+          if (job.code == ErrorCode::TooLarge) throw Error(ErrorCode::TooLarge, job.message);
+          if (OnErrorLogged) OnErrorLogged(zlb_msg::UnableToOpenFile(item));
+          return;
+        }
+        TZLBEntry record = RecordFor(item);
+        AppendPrepared(*temp, job.prepared, record, item);
+        entries.push_back(record);
+      });
   WriteDirectory(*temp, entries, file_name_);
   ReplaceAndReopen(*temp, old.get());
   list.clear();

@@ -27,6 +27,7 @@ namespace vistrel {
 
 namespace zlb {
 struct PreparedSource;
+struct InflatedEntry;
 }  // namespace zlb
 
 // The archive file is no longer the one whose directory is held: another program changed or
@@ -139,11 +140,13 @@ class TZLBArchive {
   void RememberVerified(const std::string& file_name, const struct stat& before);
   void Reopen();
 
-  // Produces entry `index`'s bytes into `sink`; returns their CRC-32.
+  // Produces entry `index`'s bytes into `sink`, from `ready` when it was inflated ahead; returns
+  // their CRC-32.
   std::uint32_t DecodeEntry(const zlb::ReadOnlyFile& file, int index,
-                            const std::function<void(const std::uint8_t*, std::size_t)>& sink);
+                            const std::function<void(const std::uint8_t*, std::size_t)>& sink,
+                            const zlb::InflatedEntry* ready = nullptr);
   void ExtractEntryToFolder(const zlb::ReadOnlyFile& file, const std::string& folder, int index, bool create_folder,
-                            bool crc_failure_is_corrupt);
+                            bool crc_failure_is_corrupt, const zlb::InflatedEntry* ready = nullptr);
 
   void AppendPrepared(zlb::ArchiveTempFile& temp, zlb::PreparedSource& prepared, TZLBEntry& record, const std::string& source);
   void WriteDirectory(zlb::ArchiveTempFile& temp, const std::vector<TZLBEntry>& entries, const std::string& what);

@@ -7,6 +7,7 @@
 #include <exception>
 #include <thread>
 
+#include "formats/transform/resample_rows.h"
 #include "formats/transform/transform_messages.h"
 #include "util/error.h"
 
@@ -61,86 +62,66 @@ std::vector<std::vector<Contributor>> AxisContributors(int source_size, int dest
 
 namespace {
 
-// Contributor lists flattened for the passes: destination index i uses entries [start[i], start[i+1]).
-struct AxisTable {
-  std::vector<std::size_t> start;
-  std::vector<int> pixel;
-  std::vector<float> weight;
-};
-
-AxisTable Flatten(const std::vector<std::vector<detail::Contributor>>& lists) {
-  AxisTable t;
-  t.start.reserve(lists.size() + 1);
-  t.start.push_back(0);
+// Every destination index gets the longest list's number of taps; see PaddedAxis.
+detail::PaddedAxis Pad(const std::vector<std::vector<detail::Contributor>>& lists) {
+  detail::PaddedAxis axis;
+  for (const auto& list : lists) axis.taps = std::max(axis.taps, static_cast<int>(list.size()));
+  axis.taps = std::max(axis.taps, 1);
+  const std::size_t taps = static_cast<std::size_t>(axis.taps);
+  axis.pixel.reserve(lists.size() * taps);
+  axis.weight.reserve(lists.size() * taps);
   for (const auto& list : lists) {
     for (const detail::Contributor& c : list) {
-      t.pixel.push_back(c.pixel);
-      t.weight.push_back(c.weight);
+      axis.pixel.push_back(c.pixel);
+      axis.weight.push_back(c.weight);
     }
-    t.start.push_back(t.pixel.size());
-  }
-  return t;
-}
-
-std::uint8_t ClampTruncate(float sum) {
-  if (sum >= 255.0f) return 255;
-  if (sum < 0.0f) return 0;
-  return static_cast<std::uint8_t>(sum);
-}
-
-// Blue, green, red and an unused lane: one pixel's three sums advance together, each exactly as
-// a scalar float sum would (lane-wise multiply, then add; no contraction).
-typedef float Float4 __attribute__((vector_size(16)));
-
-// Rows [row_begin, row_end) of the source, resampled along x into the intermediate rows.
-void HorizontalPass(const Bitmap& source, std::uint8_t* intermediate, std::size_t inter_stride, int new_width,
-                    const AxisTable& axis, int row_begin, int row_end) {
-  const int width = source.width();
-  std::vector<Float4> line(static_cast<std::size_t>(width));
-  for (int y = row_begin; y < row_end; ++y) {
-    const std::uint8_t* s = source.row(y);
-    for (int x = 0; x < width; ++x) {
-      line[static_cast<std::size_t>(x)] = Float4{static_cast<float>(s[3 * x]), static_cast<float>(s[3 * x + 1]),
-                                                 static_cast<float>(s[3 * x + 2]), 0.0f};
-    }
-    std::uint8_t* d = intermediate + static_cast<std::size_t>(y) * inter_stride;
-    for (int i = 0; i < new_width; ++i) {
-      Float4 sum = {0.0f, 0.0f, 0.0f, 0.0f};
-      const std::size_t end = axis.start[static_cast<std::size_t>(i) + 1];
-      for (std::size_t k = axis.start[static_cast<std::size_t>(i)]; k < end; ++k) {
-        const Float4 product = line[static_cast<std::size_t>(axis.pixel[k])] * axis.weight[k];
-        sum = sum + product;
-      }
-      d[3 * i] = ClampTruncate(sum[0]);
-      d[3 * i + 1] = ClampTruncate(sum[1]);
-      d[3 * i + 2] = ClampTruncate(sum[2]);
+    const int filler = list.empty() ? 0 : list.back().pixel;
+    for (std::size_t k = list.size(); k < taps; ++k) {
+      axis.pixel.push_back(filler);
+      axis.weight.push_back(0.0f);
     }
   }
+  return axis;
 }
 
-// Destination rows [row_begin, row_end): each is the weighted sum of intermediate rows. Taking a
-// whole row per contributor keeps every pixel's terms in contributor order while reading memory
-// in sequence; columns are done in blocks so the running sums stay in the cache.
-void VerticalPass(const std::uint8_t* intermediate, std::size_t inter_stride, Bitmap& destination,
-                  const AxisTable& axis, int row_begin, int row_end) {
+// Rows of the horizontally resampled picture that one destination row needs lie within a span
+// of source rows; a ring of that many rows, indexed by row modulo its size, always holds them
+// all together.
+int RingRows(const detail::PaddedAxis& y_axis, int destination_height) {
+  int span = 1;
+  const std::size_t taps = static_cast<std::size_t>(y_axis.taps);
+  for (int y = 0; y < destination_height; ++y) {
+    const int* p = y_axis.pixel.data() + static_cast<std::size_t>(y) * taps;
+    const auto [low, high] = std::minmax_element(p, p + taps);
+    span = std::max(span, *high - *low + 1);
+  }
+  return span;
+}
+
+// Destination rows [row_begin, row_end): both passes fused. Each row of the horizontal pass is
+// made when a destination row first needs it and kept in the ring while later rows still do, so
+// no picture-sized intermediate exists and the rows are read back while still in the cache.
+void ResampleBand(const Bitmap& source, Bitmap& destination, const detail::PaddedAxis& x_axis,
+                  const detail::PaddedAxis& y_axis, int ring_rows, int row_begin, int row_end) {
   const std::size_t row_bytes = static_cast<std::size_t>(destination.width()) * 3;
-  constexpr std::size_t kBlock = 4096;
-  std::vector<float> sums(std::min(row_bytes, kBlock));
+  std::vector<std::uint8_t> ring(row_bytes * static_cast<std::size_t>(ring_rows));
+  std::vector<int> held(static_cast<std::size_t>(ring_rows), -1);
+  detail::RowScratch scratch;
+  const std::size_t taps = static_cast<std::size_t>(y_axis.taps);
+  std::vector<const std::uint8_t*> rows(taps);
   for (int y = row_begin; y < row_end; ++y) {
-    std::uint8_t* d = destination.row(y);
-    const std::size_t first = axis.start[static_cast<std::size_t>(y)];
-    const std::size_t end = axis.start[static_cast<std::size_t>(y) + 1];
-    for (std::size_t x0 = 0; x0 < row_bytes; x0 += kBlock) {
-      const std::size_t count = std::min(kBlock, row_bytes - x0);
-      float* acc = sums.data();
-      std::fill(acc, acc + count, 0.0f);
-      for (std::size_t k = first; k < end; ++k) {
-        const std::uint8_t* s = intermediate + static_cast<std::size_t>(axis.pixel[k]) * inter_stride + x0;
-        const float w = axis.weight[k];
-        for (std::size_t x = 0; x < count; ++x) acc[x] = acc[x] + w * static_cast<float>(s[x]);
+    const std::size_t first = static_cast<std::size_t>(y) * taps;
+    for (std::size_t t = 0; t < taps; ++t) {
+      const int p = y_axis.pixel[first + t];
+      const std::size_t slot = static_cast<std::size_t>(p % ring_rows);
+      std::uint8_t* row = ring.data() + slot * row_bytes;
+      if (held[slot] != p) {
+        detail::ResampleRowX(source.row(p), source.width(), x_axis, destination.width(), row, scratch);
+        held[slot] = p;
       }
-      for (std::size_t x = 0; x < count; ++x) d[x0 + x] = ClampTruncate(acc[x]);
+      rows[t] = row;
     }
+    detail::SumRowsY(rows.data(), y_axis.weight.data() + first, y_axis.taps, row_bytes, destination.row(y));
   }
 }
 
@@ -203,22 +184,42 @@ void ResampleBitmap(const Bitmap& source, Bitmap& destination, int new_width, in
   destination.reset(new_width, new_height, PixelFormat::k24);
   if (src->width() < 1 || src->height() < 1) return;
 
-  const AxisTable x_axis = Flatten(detail::AxisContributors(
+  const detail::PaddedAxis x_axis = Pad(detail::AxisContributors(
       src->width(), new_width, detail::AxisScale(src->width(), new_width), support, filter));
-  const AxisTable y_axis = Flatten(detail::AxisContributors(
+  const detail::PaddedAxis y_axis = Pad(detail::AxisContributors(
       src->height(), new_height, detail::AxisScale(src->height(), new_height), support, filter));
-
-  const std::size_t inter_stride = static_cast<std::size_t>(new_width) * 3;
+  const int ring_rows = RingRows(y_axis, new_height);
+  const std::uint64_t work = static_cast<std::uint64_t>(new_width) *
+                             static_cast<std::uint64_t>(std::max(src->height(), new_height));
+  const int thread_count = ThreadsFor(threads, work);
+  if (static_cast<std::int64_t>(ring_rows) * 2 <= src->height()) {
+    CheckedPixelBufferSize(new_width, ring_rows, 24);  // refuses an absurd row cache
+    ForBands(new_height, thread_count, [&](int begin, int end) {
+      ResampleBand(*src, destination, x_axis, y_axis, ring_rows, begin, end);
+    });
+    return;
+  }
+  // A shrink so strong that every destination row needs most source rows: the bands' caches
+  // would each hold most of the picture and make its rows again, so both passes run whole, the
+  // horizontal one split by source rows, into one shared intermediate.
   CheckedPixelBufferSize(new_width, src->height(), 24);  // refuses an absurd intermediate
-  std::vector<std::uint8_t> intermediate(inter_stride * static_cast<std::size_t>(src->height()));
-
-  const std::uint64_t h_work = static_cast<std::uint64_t>(new_width) * static_cast<std::uint64_t>(src->height());
-  ForBands(src->height(), ThreadsFor(threads, h_work), [&](int begin, int end) {
-    HorizontalPass(*src, intermediate.data(), inter_stride, new_width, x_axis, begin, end);
+  const std::size_t row_bytes = static_cast<std::size_t>(new_width) * 3;
+  std::vector<std::uint8_t> intermediate(row_bytes * static_cast<std::size_t>(src->height()));
+  ForBands(src->height(), thread_count, [&](int begin, int end) {
+    detail::RowScratch scratch;
+    for (int y = begin; y < end; ++y)
+      detail::ResampleRowX(src->row(y), src->width(), x_axis, new_width,
+                           intermediate.data() + static_cast<std::size_t>(y) * row_bytes, scratch);
   });
-  const std::uint64_t v_work = static_cast<std::uint64_t>(new_width) * static_cast<std::uint64_t>(new_height);
-  ForBands(new_height, ThreadsFor(threads, v_work), [&](int begin, int end) {
-    VerticalPass(intermediate.data(), inter_stride, destination, y_axis, begin, end);
+  ForBands(new_height, thread_count, [&](int begin, int end) {
+    const std::size_t taps = static_cast<std::size_t>(y_axis.taps);
+    std::vector<const std::uint8_t*> rows(taps);
+    for (int y = begin; y < end; ++y) {
+      const std::size_t first = static_cast<std::size_t>(y) * taps;
+      for (std::size_t t = 0; t < taps; ++t)
+        rows[t] = intermediate.data() + static_cast<std::size_t>(y_axis.pixel[first + t]) * row_bytes;
+      detail::SumRowsY(rows.data(), y_axis.weight.data() + first, y_axis.taps, row_bytes, destination.row(y));
+    }
   });
 }
 

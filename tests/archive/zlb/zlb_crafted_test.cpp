@@ -112,6 +112,35 @@ TEST(ZlbCrafted, EntriesThatCannotProduceTheirSizeAreCorrupt) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("out")), {}), 1);  // no temporary file left
 }
 
+// ExtractAll inflates compressed entries ahead on other threads: the files still appear in
+// order, a damaged entry stops the extraction at its own index, and the entries before it are
+// complete while none after it was written.
+TEST(ZlbCrafted, ExtractAllStopsAtTheDamagedEntryWithEarlierOnesComplete) {
+  TempDir dir;
+  std::vector<RawEntry> entries;
+  std::vector<Bytes> contents;
+  for (int i = 0; i < 12; ++i) {
+    contents.push_back(test::TextBytes(50000 + 977 * static_cast<std::size_t>(i), static_cast<unsigned>(i)));
+    entries.push_back(i % 3 == 2 ? Stored("e" + std::to_string(i) + ".bin", contents.back())
+                                 : Packed("e" + std::to_string(i) + ".bin", contents.back()));
+  }
+  entries[7].stored[entries[7].stored.size() / 2] ^= 0x5A;  // a compressed entry
+  ASSERT_EQ(entries[7].stored_flag, 0);
+  WriteBytes(dir.file("a.iLib"), test::BuildRawArchive(entries));
+  TZLBArchive zlb;
+  ASSERT_TRUE(zlb.OpenArchive(dir.file("a.iLib")));
+  zlb.CheckCRC = true;
+  std::vector<std::string> extracted;
+  zlb.OnFileExtracted = [&](const std::string& name) { extracted.push_back(name); };
+  EXPECT_EQ(ErrorOf([&] { zlb.ExtractAll(dir.file("out")); }), zlb_msg::FileIsCorrupt(7));
+  ASSERT_EQ(extracted.size(), 7u);
+  for (int i = 0; i < 7; ++i) {
+    EXPECT_EQ(extracted[static_cast<std::size_t>(i)], dir.file("out") + "e" + std::to_string(i) + ".bin");
+    EXPECT_EQ(ReadBytes(dir.file("out/e" + std::to_string(i) + ".bin")), contents[static_cast<std::size_t>(i)]) << i;
+  }
+  for (int i = 7; i < 12; ++i) EXPECT_FALSE(fs::exists(dir.file("out/e" + std::to_string(i) + ".bin"))) << i;
+}
+
 TEST(ZlbCrafted, CrcMismatchIsReportedOnlyWithCheckCrcAndWordedByOperation) {
   TempDir dir;
   RawEntry e = Stored("x.bin", {9, 8, 7});

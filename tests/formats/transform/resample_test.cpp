@@ -1,12 +1,14 @@
 // Vistrel - picture viewer and organiser.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <random>
 
 #include "formats/bitmap.h"
 #include "formats/transform/resample.h"
+#include "formats/transform/resample_rows.h"
 #include "formats/transform/transform_messages.h"
 #include "util/error.h"
 
@@ -205,6 +207,57 @@ TEST(Resample, MatchesPlainReferenceAndIsIdenticalOnAnyThreadCount) {
     }
   }
 }
+
+// Differential check of the row loops (padded taps, several pixels per vector, fused passes with
+// a row cache) against the plain reference: random pictures and sizes, every kernel, shrinking
+// and enlarging, odd widths that leave vector remainders, and 1 to 3 threads. One bit of
+// difference in any sum shows as a differing byte somewhere in this many pixels.
+// Each differential test runs with the widest loops the processor has and with the portable ones.
+class ResampleLoops : public ::testing::TestWithParam<detail::RowLoops> {
+ protected:
+  void SetUp() override { detail::RowLoopsInUse() = GetParam(); }
+  void TearDown() override { detail::RowLoopsInUse() = detail::RowLoops::Best; }
+};
+
+TEST_P(ResampleLoops, RandomPicturesAndSizesMatchReferenceForEveryKernel) {
+  std::mt19937 rng(27);
+  std::uniform_int_distribution<int> side(1, 90);
+  for (int round = 0; round < 12; ++round) {
+    const int sw = side(rng), sh = side(rng);
+    const Bitmap src = NoiseBitmap(sw, sh, static_cast<unsigned>(round) + 100);
+    // Shrink, enlarge and mixed targets, never 1 on an axis whose source is larger (scale 0).
+    const int nw = std::max(sw > 1 ? 2 : 1, static_cast<int>(rng() % 160) + 1);
+    const int nh = std::max(sh > 1 ? 2 : 1, static_cast<int>(rng() % 160) + 1);
+    for (int f = 0; f < kResampleFilterCount; ++f) {
+      const auto filter = static_cast<ResampleFilter>(f);
+      const Bitmap expected = ReferenceResample(src, nw, nh, filter);
+      for (int threads : {1, 2, 3}) {
+        Bitmap dst;
+        ResampleBitmap(src, dst, nw, nh, filter, 3.0f, threads);
+        ASSERT_EQ(dst, expected) << KernelFor(filter).name << " " << sw << "x" << sh << " to " << nw << "x" << nh
+                                 << " threads " << threads;
+      }
+    }
+  }
+}
+
+// Long rows over many taps, through the fused passes with their row cache (a tall picture shrunk
+// by 3) and through the whole passes of a strong shrink (77 rows to 9).
+TEST_P(ResampleLoops, WideAndTallShrinksMatchReference) {
+  struct Case {
+    int sw, sh, nw, nh;
+  };
+  for (Case c : {Case{1203, 77, 131, 9}, Case{301, 907, 100, 302}}) {
+    const Bitmap src = NoiseBitmap(c.sw, c.sh, 41);
+    for (ResampleFilter f : {ResampleFilter::Mitchell, ResampleFilter::Lanczos3, ResampleFilter::Box}) {
+      Bitmap dst;
+      ResampleBitmap(src, dst, c.nw, c.nh, f, 3.0f, 2);
+      ASSERT_EQ(dst, ReferenceResample(src, c.nw, c.nh, f)) << KernelFor(f).name << " " << c.sh << " to " << c.nh;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, ResampleLoops, ::testing::Values(detail::RowLoops::Best, detail::RowLoops::Portable));
 
 TEST(Resample, ConvertsSourceTo24Bits) {
   Bitmap grey(4, 4, PixelFormat::k8);
