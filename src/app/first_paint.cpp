@@ -7,11 +7,13 @@
 
 #include "app/picture_prefetcher.h"
 #include "app/picture_view.h"
+#include "app/safe_decoding.h"
 #include "app/view_fit.h"
 #include "app/view_scaler.h"
 #include "formats/jpeg.h"
 #include "picture/bitmap_qimage.h"
 #include "picture/picture_format_registry.h"
+#include "picture/sandboxed_load.h"
 #include "formats/transform/downscale.h"
 #include "platform/native_names.h"
 #include "util/file_io.h"
@@ -52,6 +54,18 @@ Bitmap QuickDecode(const std::vector<std::uint8_t>& bytes, QSize fitted) {
   return DecodeJpegScaled(bytes, (fitted.width() + 1) / 2, (fitted.height() + 1) / 2);
 }
 
+// The same from the file, in the confined decoder when there is one.
+Bitmap QuickDecode(const std::string& path, QSize fitted) {
+  if (const std::shared_ptr<sandbox::DecoderClient> decoder = ViewerDecoder()) {
+    sandbox::DecodeOptions reduce;
+    reduce.reduce_to_width = (fitted.width() + 1) / 2;
+    reduce.reduce_to_height = (fitted.height() + 1) / 2;
+    LoadedImage image = LoadThroughDecoder(*decoder, path, reduce);
+    if (Bitmap* pixels = image.graphic->mutableBitmap()) return std::move(*pixels);
+  }
+  return QuickDecode(ReadFileBytes(path), fitted);
+}
+
 // The quick decode started before the application and the window exist (DecodeEarly). It aims
 // at the window's default picture area, the real one being unknown yet.
 struct EarlyDecode {
@@ -72,10 +86,17 @@ void FirstPaint::DecodeEarly(const char* argument) {
   const std::string ext = ToLowerAscii(FileExtension(path));
   if (ext != ".jpg" && ext != ".jpeg" && ext != ".jpe" && ext != ".jfif") return;
   Early().file = NameFromBytes(QByteArray(argument));
+  // The decoder is started here, before the settings are read; the window drops it again when
+  // "Main/SandboxDecoders" is off.
+  UseDecoderProcess(true);
   Early().reduced = std::async(std::launch::async, [path] {
-    const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
-    const JpegSize size = ReadJpegSize(bytes);
-    return QuickDecode(bytes, FitSize(size.width, size.height, kDefaultAreaWidth, kDefaultAreaHeight));
+    std::vector<std::uint8_t> head(kHeaderBytes);
+    if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+      head.resize(std::fread(head.data(), 1, head.size(), in));
+      std::fclose(in);
+    }
+    const JpegSize size = ReadJpegSize(head);
+    return QuickDecode(path, FitSize(size.width, size.height, kDefaultAreaWidth, kDefaultAreaHeight));
   });
 }
 
@@ -107,7 +128,7 @@ void FirstPaint::start(const QString& file, QSize area, std::function<void()> th
   if (Early().reduced.valid() && AbsoluteName(Early().file) == file) early = std::move(Early().reduced);
   decoder_ = std::thread([this, path = NativePath(file), fitted, early = std::move(early)]() mutable {
     try {
-      const Bitmap reduced = early.valid() ? early.get() : QuickDecode(ReadFileBytes(path), fitted);
+      const Bitmap reduced = early.valid() ? early.get() : QuickDecode(path, fitted);
       const QImage preview =
           reduced.width() >= fitted.width() && reduced.height() >= fitted.height()
               ? ImageOwningBitmap(DownscaleByArea(reduced, fitted.width(), fitted.height()))

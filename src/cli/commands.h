@@ -38,6 +38,10 @@ bool InfoNeedsGui(const Args& args);
 
 void PrintError(const std::string& subject, const std::string& message);
 
+// --sandbox: makes the confined decoder the one every load uses; false (reported) when it
+// cannot be started or this system cannot shut it in.
+bool UseSandbox();
+
 // Loads a picture file (not a container) as the viewer does. Every notice of the reader is
 // printed on standard error; when the reading failed (an error, or a notice that the picture
 // could not be read) the result is null and the caller exits with kExitFailed, writing nothing.

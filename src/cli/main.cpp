@@ -69,7 +69,10 @@ const Command kCommands[] = {
 void PrintHelp(std::FILE* out) {
   std::fprintf(out, "usage: vistrel-cli COMMAND [ARGS]\n\ncommands:\n");
   for (const Command& c : kCommands) std::fprintf(out, "  %s\n", c.usage);
-  std::fprintf(out, "\n'vistrel-cli COMMAND --help' describes one command.\n\n%s", vistrel::cli::kExitStatusHelp);
+  std::fprintf(out,
+               "\n'vistrel-cli COMMAND --help' describes one command. Any command that reads pictures takes\n"
+               "--sandbox: they are then decoded in a confined process (for files you did not make).\n\n%s",
+               vistrel::cli::kExitStatusHelp);
 }
 
 }  // namespace
@@ -84,6 +87,8 @@ int main(int argc, char** argv) {
   for (const Command& c : kCommands) {
     if (std::strcmp(argv[1], c.name) != 0) continue;
     vistrel::cli::Args args(argv + 2, argv + argc);
+    // --sandbox: pictures are decoded in the confined decoder process, for files from strangers.
+    if (std::erase(args, std::string("--sandbox")) > 0 && !vistrel::cli::UseSandbox()) return vistrel::cli::kExitFailed;
     // Drawing (metafiles, fonts) needs a GUI application; no display is needed. A command that
     // only decodes pixels goes without: starting one costs the platform plugin and fontconfig.
     int qt_argc = 1;

@@ -12,6 +12,7 @@
 #include "picture/picture_format_registry.h"
 #include <QPainter>
 #include "picture/raster_graphic.h"
+#include "picture/sandboxed_load.h"
 #include "util/error.h"
 #include "util/file_io.h"
 
@@ -98,6 +99,8 @@ LoadRoute RouteForFile(const std::string& path) {
 }
 
 std::function<LoadedImage()> BindViewerLoad(const std::string& path) {
+  if (std::shared_ptr<sandbox::DecoderClient> decoder = ViewerDecoder(); decoder && DecodesInDecoder(path))
+    return [decoder, path] { return LoadThroughDecoder(*decoder, path); };
   const std::string ext = ToLowerAscii(FileExtension(path));
   for (const RouteRow& row : kRoutes) {
     if (ext != row.extension) continue;
@@ -112,6 +115,8 @@ std::function<LoadedImage()> BindViewerLoad(const std::string& path) {
 }
 
 LoadedImage LoadImageForViewer(const std::string& path, const ViewerLoadOptions& options) {
+  if (std::shared_ptr<sandbox::DecoderClient> decoder = ViewerDecoder(); decoder && DecodesInDecoder(path))
+    return LoadThroughDecoder(*decoder, path);
   const std::string ext = ToLowerAscii(FileExtension(path));
   for (const RouteRow& row : kRoutes) {
     if (ext != row.extension) continue;
