@@ -1,5 +1,6 @@
 // Vistrel - picture viewer and organiser.
 #include "formats/bitmap.h"
+#include "formats/pixel_memory_source.h"
 
 #include <atomic>
 #include <mutex>
@@ -48,6 +49,8 @@ std::vector<AdoptedBlock> adopted_blocks;
 std::atomic<int> adopted_count{0};
 thread_local const AdoptedBlock* pending_adoption = nullptr;
 
+PixelMemorySource memory_source;
+
 }  // namespace
 
 void* AllocatePixelMemory(std::size_t bytes) {
@@ -56,6 +59,8 @@ void* AllocatePixelMemory(std::size_t bytes) {
     pending_adoption = nullptr;
     return memory;
   }
+  if (memory_source.allocate)
+    if (void* memory = memory_source.allocate(bytes)) return memory;
   if (bytes >= kHugePageThreshold) {
     const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     void* memory = std::aligned_alloc(kHugePage, rounded);
@@ -88,8 +93,11 @@ void FreePixelMemory(void* memory) noexcept {
       return;
     }
   }
+  if (memory && memory_source.release && memory_source.release(memory)) return;
   std::free(memory);
 }
+
+void SetPixelMemorySource(PixelMemorySource source) { memory_source = source; }
 
 std::size_t BitmapStride(int width, int bits_per_pixel) {
   if (width < 0 || !IsValidFormat(bits_per_pixel)) throw Error(ErrorCode::InvalidArgument, msg::kInvalidImageSize);

@@ -86,10 +86,12 @@ sandbox::DecodedPicture DecodeRegistryRoute(std::span<const std::uint8_t> bytes,
                                                           std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
   sandbox::DecodedPicture picture;
   picture.kind = static_cast<int>(graphic->kind());
+  // The frames are moved out: the graphic is not used again.
   for (int i = 0; i < graphic->frameCount(); ++i) {
     graphic->setFrame(i);
-    if (!graphic->bitmap()) throw Error(ErrorCode::Unsupported, "The picture has no pixels");
-    picture.frames.push_back({*graphic->bitmap(), graphic->frameDelayMs(i)});
+    Bitmap* pixels = graphic->mutableBitmap();
+    if (!pixels) throw Error(ErrorCode::Unsupported, "The picture has no pixels");
+    picture.frames.push_back({std::move(*pixels), graphic->frameDelayMs(i)});
   }
   return picture;
 }

@@ -58,8 +58,8 @@ bool InstallFilter(int socket, std::string& detail) {
     allow(call);
   // fstat goes through newfstatat on an empty name: only that form, not a lookup by name.
   allow_if(SCMP_SYS(newfstatat), SCMP_A3(SCMP_CMP_EQ, AT_EMPTY_PATH));
-  // Sealing the pixel memfds.
-  for (int cmd : {F_ADD_SEALS, F_GET_SEALS, F_GETFD, F_GETFL}) allow_if(SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_EQ, static_cast<scmp_datum_t>(cmd)));
+  // Sealing the pixel memfds (and a second descriptor of one to hand over).
+  for (int cmd : {F_ADD_SEALS, F_GET_SEALS, F_GETFD, F_GETFL, F_DUPFD_CLOEXEC}) allow_if(SCMP_SYS(fcntl), SCMP_A1(SCMP_CMP_EQ, static_cast<scmp_datum_t>(cmd)));
   // Writing and messages only on the socket to the viewer.
   for (int call : {SCMP_SYS(write), SCMP_SYS(writev), SCMP_SYS(sendmsg), SCMP_SYS(recvmsg)})
     allow_if(call, SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(socket)));

@@ -9,13 +9,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <mutex>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <exception>
 #include <new>
 
+#include "formats/pixel_memory_source.h"
 #include "util/error.h"
 
 namespace vistrel::sandbox {
@@ -40,23 +43,80 @@ std::vector<std::uint8_t> ReadWholeDescriptor(int fd) {
   return bytes;
 }
 
-// The pixels in a sealed memfd: once sent, neither side can shrink or change it, so the viewer's
-// mapping stays valid whatever this process does afterwards.
-int PixelsToMemfd(const Bitmap& pixels) {
+// Large pixel buffers are made in memfds from the start, so that a decoded frame is handed over
+// as it is, without a copy. The decoder is single-threaded; the lock is for safety only.
+constexpr std::size_t kMemfdThreshold = std::size_t{1} << 20;
+struct MemfdBlock {
+  void* memory;
+  std::size_t bytes;
+  int fd;
+};
+std::mutex memfd_mutex;
+std::vector<MemfdBlock> memfd_blocks;
+
+int NewPixelMemfd(std::size_t bytes) {
   const int fd = ::memfd_create("vistrel-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (fd < 0) throw std::bad_alloc();
-  const std::size_t size = pixels.byteCount();
-  if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+  if (fd < 0) return -1;
+  if (::ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
     ::close(fd);
-    throw std::bad_alloc();
+    return -1;
   }
-  void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  return fd;
+}
+
+void* AllocateInMemfd(std::size_t bytes) {
+  if (bytes < kMemfdThreshold) return nullptr;
+  const int fd = NewPixelMemfd(bytes);
+  if (fd < 0) throw std::bad_alloc();
+  void* map = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (map == MAP_FAILED) {
     ::close(fd);
     throw std::bad_alloc();
   }
-  std::memcpy(map, pixels.data(), size);
-  ::munmap(map, size);
+  const std::lock_guard lock(memfd_mutex);
+  memfd_blocks.push_back({map, bytes, fd});
+  return map;
+}
+
+bool ReleaseMemfd(void* memory) {
+  MemfdBlock block{};
+  {
+    const std::lock_guard lock(memfd_mutex);
+    auto it = std::find_if(memfd_blocks.begin(), memfd_blocks.end(), [memory](const MemfdBlock& b) { return b.memory == memory; });
+    if (it == memfd_blocks.end()) return false;
+    block = *it;
+    memfd_blocks.erase(it);
+  }
+  ::munmap(block.memory, block.bytes);
+  ::close(block.fd);
+  return true;
+}
+
+// A second descriptor of the memfd that holds exactly these pixels; -1 when they live elsewhere.
+int MemfdHolding(const Bitmap& pixels) {
+  const std::lock_guard lock(memfd_mutex);
+  for (const MemfdBlock& b : memfd_blocks)
+    if (b.memory == pixels.data() && b.bytes == pixels.byteCount()) return ::fcntl(b.fd, F_DUPFD_CLOEXEC, 0);
+  return -1;
+}
+
+// The pixels in a sealed memfd: once sent, neither side can shrink or change it, so the viewer's
+// mapping stays valid whatever this process does afterwards. The bitmap is emptied.
+int PixelsToMemfd(Bitmap& pixels) {
+  int fd = MemfdHolding(pixels);
+  if (fd < 0) {  // a small frame: copied
+    const std::size_t size = pixels.byteCount();
+    fd = NewPixelMemfd(size);
+    if (fd < 0) throw std::bad_alloc();
+    void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) {
+      ::close(fd);
+      throw std::bad_alloc();
+    }
+    std::memcpy(map, pixels.data(), size);
+    ::munmap(map, size);
+  }
+  pixels = Bitmap();  // unmaps this process's writable view, which sealing against writes needs
   if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
     ::close(fd);
     throw Error(ErrorCode::Io, "The pixel memory cannot be sealed");
@@ -118,6 +178,7 @@ DecodeReply Failure(ErrorCode code, const std::string& message) {
 
 void RunDecoderService(int socket, const DecodeEntry& decode, const ServiceLimits& limits,
                        const ConfinementReport& confinement) {
+  SetPixelMemorySource({AllocateInMemfd, ReleaseMemfd});
   DecodeReply hello;
   hello.ok = true;
   hello.lines = {std::string("namespaces: ") + (confinement.namespaces ? "yes" : "no"),
@@ -160,7 +221,6 @@ void RunDecoderService(int socket, const DecodeEntry& decode, const ServiceLimit
           reply.kind = picture.kind;
           reply.notices = std::move(picture.notices);
           for (DecodedFrame& frame : picture.frames) {
-            memfds.push_back(PixelsToMemfd(frame.pixels));
             FrameHeader header;
             header.width = frame.pixels.width();
             header.height = frame.pixels.height();
@@ -168,8 +228,8 @@ void RunDecoderService(int socket, const DecodeEntry& decode, const ServiceLimit
             header.delay_ms = frame.delay_ms;
             header.bytes = frame.pixels.byteCount();
             header.palette = frame.pixels.palette();
+            memfds.push_back(PixelsToMemfd(frame.pixels));
             reply.frames.push_back(std::move(header));
-            frame.pixels = Bitmap();  // the copy is in the memfd; give the memory back now
           }
           break;
         }
