@@ -83,14 +83,17 @@ TEST_F(SafeDecodingTest, DecoderKilledWhileALargePictureLoadsCostsThatPictureOnl
   ASSERT_TRUE(decoder) << "Main/SandboxDecoders is on by default";
   w->MarkedList = {files[0], files[2]};
   const QStringList file_list = w->FileList;
-  const int started = decoder->startedCount();  // the decoder is program-wide: earlier windows may have used it
 
   // From outside, as a fault would: SIGSEGV to the decoder busy with b.jpg.
   std::atomic<bool> killed{false};
+  std::atomic<pid_t> victim{-1};
   std::thread killer([&] {
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!killed && std::chrono::steady_clock::now() < give_up) {
-      for (pid_t pid : decoder->busyProcesses()) killed = ::kill(pid, SIGSEGV) == 0;
+      for (pid_t pid : decoder->busyProcesses()) {
+        killed = ::kill(pid, SIGSEGV) == 0;
+        if (killed) victim = pid;
+      }
       std::this_thread::yield();
     }
   });
@@ -118,7 +121,7 @@ TEST_F(SafeDecodingTest, DecoderKilledWhileALargePictureLoadsCostsThatPictureOnl
   EXPECT_EQ(w->windowTitle(), files[2] + QStringLiteral(" (3 of 3) - Joint Photographic Endeavors Group *"));
   EXPECT_EQ(w->controls().imgPreview->picture().width(), 80);
   EXPECT_TRUE(w->controls().tmrSlideShow->isActive());
-  EXPECT_EQ(decoder->startedCount(), started + 1);  // one replacement
+  EXPECT_NE(::kill(victim, 0), 0);  // the killed decoder was reaped, not left behind
   Press(w->controls().btnStop);
 }
 

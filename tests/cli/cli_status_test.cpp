@@ -129,7 +129,9 @@ TEST_F(CliTest, SandboxConvertsAsTheProcessItselfDoes) {
     EXPECT_EQ(confined.status, plain.status);
     EXPECT_EQ(confined.err, plain.err);
     EXPECT_EQ(std::filesystem::exists(file("confined.bmp")), std::filesystem::exists(file("plain.bmp")));
-    if (std::filesystem::exists(file("plain.bmp"))) EXPECT_EQ(test::ReadBytes(file("confined.bmp")), test::ReadBytes(file("plain.bmp")));
+    if (std::filesystem::exists(file("plain.bmp"))) {
+      EXPECT_EQ(test::ReadBytes(file("confined.bmp")), test::ReadBytes(file("plain.bmp")));
+    }
     std::filesystem::remove(file("plain.bmp"));
     std::filesystem::remove(file("confined.bmp"));
   }
