@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -72,16 +73,39 @@ void BM_InViewer(benchmark::State& state) {
   state.SetLabel(p.name);
 }
 
+// CPU seconds the decoder processes have used so far (user and system, from /proc).
+double DecoderCpuSeconds(const sandbox::DecoderClient& client) {
+  double total = 0;
+  for (pid_t pid : client.processes()) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f) continue;
+    char buffer[1024] = {};
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+    std::fclose(f);
+    const char* after_name = std::strrchr(buffer, ')');
+    if (!after_name || n == 0) continue;
+    unsigned long utime = 0, stime = 0;
+    // Fields 14 and 15 (utime, stime) after the name's closing parenthesis.
+    if (std::sscanf(after_name + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) == 2)
+      total += static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  }
+  return total;
+}
+
 void BM_InDecoder(benchmark::State& state) {
   RegisterMainWindowFormats();
   const auto& p = kPictures[state.range(0)];
   const std::string path = Picture(p.name, p.width, p.height);
   sandbox::DecoderClient client(sandbox::FindDecoderProgram());
   LoadThroughDecoder(client, path);  // started and warm, as in the viewer
+  const double cpu_before = DecoderCpuSeconds(client);
   for (auto _ : state) {
     LoadedImage image = LoadThroughDecoder(client, path);
     benchmark::DoNotOptimize(TouchPages(*image.graphic->bitmap()));
   }
+  // The viewer's CPU time is the benchmark's own; the decoder's is added here (ms per picture).
+  state.counters["decoder_cpu_ms"] =
+      benchmark::Counter((DecoderCpuSeconds(client) - cpu_before) * 1000.0 / static_cast<double>(state.iterations()));
   state.SetLabel(p.name);
 }
 

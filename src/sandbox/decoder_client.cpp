@@ -109,6 +109,13 @@ std::vector<pid_t> DecoderClient::busyProcesses() const {
   return busy_;
 }
 
+std::vector<pid_t> DecoderClient::processes() const {
+  const std::lock_guard lock(mutex_);
+  std::vector<pid_t> all = busy_;
+  for (const std::unique_ptr<Process>& p : idle_) all.push_back(p->pid);
+  return all;
+}
+
 int DecoderClient::startedCount() const {
   const std::lock_guard lock(mutex_);
   return started_;

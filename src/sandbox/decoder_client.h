@@ -61,6 +61,8 @@ class DecoderClient {
 
   // For tests: the processes now serving a request, and how many were ever started.
   std::vector<pid_t> busyProcesses() const;
+  // For benchmarks: every decoder process now running, idle or busy.
+  std::vector<pid_t> processes() const;
   int startedCount() const;
 
  private:

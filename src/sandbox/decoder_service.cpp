@@ -68,7 +68,8 @@ void* AllocateInMemfd(std::size_t bytes) {
   if (bytes < kMemfdThreshold) return nullptr;
   const int fd = NewPixelMemfd(bytes);
   if (fd < 0) throw std::bad_alloc();
-  void* map = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  // Populated at once: one call instead of a fault for each of its pages.
+  void* map = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
   if (map == MAP_FAILED) {
     ::close(fd);
     throw std::bad_alloc();
