@@ -86,7 +86,6 @@ bool SeccompBuiltIn() {
 
 ConfinementReport ConfineThisProcess(int socket, const ConfinementLimits& limits) {
   ConfinementReport report;
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the viewer
   const rlimit no_core{0, 0};
   ::setrlimit(RLIMIT_CORE, &no_core);  // a crash writes no core file
   report.namespaces = EnterNamespaces(report.detail);

@@ -19,7 +19,9 @@ struct ConfinementReport {
   std::string detail;       // what was not available, for the viewer's one notice
 };
 
-// `socket` is the one descriptor the process may write to. Applies what the kernel offers and
+// `socket` is the one descriptor the process may write to. (No parent-death signal: it would
+// follow the viewer's thread that started the process, and threads come and go; the decoder
+// ends when the viewer's end of the socket closes, which its death does too.) Applies what the kernel offers and
 // reports it; never throws. Under AddressSanitizer or ThreadSanitizer the system-call filter and
 // the address-space limit are left out (their runtimes need calls and address space of their
 // own), and the report says so.

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 extern char** environ;
 
@@ -27,7 +28,42 @@ namespace {
 // The descriptor number the decoder finds its socket at.
 constexpr int kChildSocket = 3;
 
-void ReleaseMapping(void* memory, std::size_t bytes) { ::munmap(memory, bytes); }
+// Unmapping a picture frees its shared pages one by one, tens of milliseconds for a photo: done
+// on a thread of its own, so that the thread that let go of the picture (the window's, when the
+// next picture replaces it) does not wait for it.
+class Unmapper {
+ public:
+  static void Unmap(void* memory, std::size_t bytes) {
+    static Unmapper* unmapper = new Unmapper;  // never destroyed: mappings may be let go at exit
+    unmapper->push(memory, bytes);
+  }
+
+ private:
+  Unmapper() { std::thread([this] { run(); }).detach(); }
+  void push(void* memory, std::size_t bytes) {
+    {
+      const std::lock_guard lock(mutex_);
+      pending_.push_back({memory, bytes});
+    }
+    wake_.notify_one();
+  }
+  [[noreturn]] void run() {
+    for (;;) {
+      std::vector<std::pair<void*, std::size_t>> batch;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return !pending_.empty(); });
+        batch.swap(pending_);
+      }
+      for (const auto& [memory, bytes] : batch) ::munmap(memory, bytes);
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<std::pair<void*, std::size_t>> pending_;
+};
+
+void ReleaseMapping(void* memory, std::size_t bytes) { Unmapper::Unmap(memory, bytes); }
 
 std::string SignalText(int signal) {
   const char* name = ::strsignal(signal);
@@ -150,9 +186,14 @@ std::unique_ptr<DecoderClient::Process> DecoderClient::start() {
 std::unique_ptr<DecoderClient::Process> DecoderClient::acquire() {
   {
     std::unique_lock lock(mutex_);
-    if (!idle_.empty()) {
+    while (!idle_.empty()) {
       std::unique_ptr<Process> p = std::move(idle_.back());
       idle_.pop_back();
+      // One that ended while idle (killed from outside, say) is reaped and passed over.
+      if (::waitpid(p->pid, nullptr, WNOHANG) != 0) {
+        p->pid = -1;
+        continue;
+      }
       busy_.push_back(p->pid);
       return p;
     }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,14 @@ namespace vistrel::sandbox {
 namespace {
 
 using namespace std::chrono_literals;
+
+bool IsZombie(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
 
 class DecoderClientTest : public ::testing::Test {
  protected:
@@ -126,6 +135,18 @@ TEST_F(DecoderClientTest, DecoderKilledWhileDecodingIsReplaced) {
   killer.join();
   EXPECT_TRUE(killed);
   ExpectDecodes(large, 3000);
+}
+
+// A decoder that dies while it waits for work costs no picture: the next one is decoded by a new one.
+TEST_F(DecoderClientTest, DecoderKilledWhileIdleIsPassedOver) {
+  const std::string path = WritePicture(7, 5);
+  ExpectDecodes(path, 7);
+  const std::vector<pid_t> idle = client_.processes();
+  ASSERT_EQ(idle.size(), 1u);
+  ASSERT_EQ(::kill(idle[0], SIGKILL), 0);
+  while (!IsZombie(idle[0])) std::this_thread::yield();  // dead, not yet reaped by the client
+  ExpectDecodes(path, 7);
+  EXPECT_EQ(client_.startedCount(), 2);
 }
 
 TEST_F(DecoderClientTest, ReaderErrorsComeBackAsTheReaderGaveThem) {
