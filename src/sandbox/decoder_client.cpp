@@ -311,6 +311,12 @@ DecodeReply DecoderClient::receive(Process& process, std::chrono::steady_clock::
 DecoderResult DecoderClient::decode(int file, const std::string& name, const DecodeOptions& options) {
   std::unique_ptr<Process> process = acquire();
   std::vector<int> fds;
+  struct Closer {
+    std::vector<int>& fds;
+    ~Closer() {
+      for (int fd : fds) ::close(fd);
+    }
+  } closer{fds};
   DecodeReply reply;
   try {
     reply = exchange(*process, {Op::Decode, name, options}, file, fds);
@@ -318,13 +324,11 @@ DecoderResult DecoderClient::decode(int file, const std::string& name, const Dec
     release(std::move(process));
     throw;
   }
+  // A decoder that reached its memory limit is replaced: its heap may be in pieces.
+  const bool over_limit = !reply.ok && reply.error_code == kMemoryLimitReached;
+  if (over_limit) process->reap();
   release(std::move(process));
-  struct Closer {
-    std::vector<int>& fds;
-    ~Closer() {
-      for (int fd : fds) ::close(fd);
-    }
-  } closer{fds};
+  if (over_limit) throw DecoderFailure(reply.message);
   if (!reply.ok) throw Error(static_cast<ErrorCode>(reply.error_code), reply.message);
   if (reply.frames.size() != fds.size() || reply.frames.empty()) throw DecoderFailure("the decoder sent a broken answer");
   DecoderResult result;

@@ -240,7 +240,8 @@ void RunDecoderService(int socket, const DecodeEntry& decode, const ServiceLimit
     } catch (const Error& e) {
       reply = Failure(e.code(), e.what());
     } catch (const std::bad_alloc&) {
-      reply = Failure(ErrorCode::TooLarge, "The picture needs more memory than the decoder may use");
+      reply = Failure(ErrorCode::TooLarge, "the picture needs more memory than the decoder may use");
+      reply.error_code = kMemoryLimitReached;
     } catch (const std::exception& e) {
       reply = Failure(ErrorCode::Codec, e.what());
     }

@@ -58,9 +58,12 @@ struct FrameHeader {
   std::vector<PaletteColor> palette;
 };
 
+// The error code of a reply whose decode ran out of the memory the decoder may use.
+inline constexpr std::int32_t kMemoryLimitReached = -1;
+
 struct DecodeReply {
   bool ok = false;
-  std::int32_t error_code = 0;  // an ErrorCode when !ok
+  std::int32_t error_code = 0;  // an ErrorCode when !ok, or kMemoryLimitReached
   std::string message;
   std::int32_t kind = 0;  // the graphic kind, as the picture layer numbers it
   std::vector<FrameHeader> frames;
