@@ -37,7 +37,7 @@ bool EnterNamespaces(std::string& detail) {
 // Every call the decoding needs, and no call that reaches a file by name, the network or
 // another program. Anything else fails with EPERM rather than killing the process, so that a
 // library that probes for something optional goes on.
-bool InstallFilter(int socket, std::string& detail) {
+[[maybe_unused]] bool InstallFilter(int socket, std::string& detail) {
   scmp_filter_ctx ctx = seccomp_init(SCMP_ACT_ERRNO(EPERM));
   if (!ctx) {
     detail += "seccomp: cannot be set up; ";
