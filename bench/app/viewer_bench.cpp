@@ -79,9 +79,11 @@ void BM_DownscaleFit24MP(benchmark::State& state) {
 BENCHMARK(BM_DownscaleFit24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // From creating the main window with a file on its command line until the picture is shown.
+// Argument: decoding in the confined decoder process (1) or in the viewer (0).
 void BM_StartToFirstPicture(benchmark::State& state) {
   const QString path = PhotoPath();
   MemorySettingsStore settings;
+  FormStorage(settings, QStringLiteral("Main")).writeBool(QStringLiteral("SandboxDecoders"), state.range(0) != 0);
   NullPrompter prompter;
   ViewerServices services{&settings, &prompter, QDir::tempPath(), QDir::tempPath(), nullptr};
   for (auto _ : state) {
@@ -92,7 +94,7 @@ void BM_StartToFirstPicture(benchmark::State& state) {
     QApplication::processEvents();  // the first paint
   }
 }
-BENCHMARK(BM_StartToFirstPicture)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartToFirstPicture)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A folder of 12-megapixel photos (4000 x 3000), made once.
 QString TwelveMegapixelFolder() {
@@ -121,11 +123,13 @@ QString TwelveMegapixelFolder() {
 
 // From the key press (Right) to the new picture painted in a 1024 x 768 window, through a folder
 // of 12-megapixel photos. Argument 1: reading ahead on (each step first waits, untimed, until
-// the next photo is read); 0: off, every step decodes.
+// the next photo is read); 0: off, every step decodes. Second argument: decoding in the confined
+// decoder process (1) or in the viewer (0).
 void BM_NextPicture12MP(benchmark::State& state) {
   const QString folder = TwelveMegapixelFolder();
   MemorySettingsStore settings;
   FormStorage(settings, QStringLiteral("Main")).writeInt(QStringLiteral("Prefetch.Pictures"), state.range(0) ? 3 : 0);
+  FormStorage(settings, QStringLiteral("Main")).writeBool(QStringLiteral("SandboxDecoders"), state.range(1) != 0);
   NullPrompter prompter;
   ViewerServices services{&settings, &prompter, QDir::tempPath(), QDir::tempPath(), nullptr};
   TfrmVistrel window(services, {folder});
@@ -142,7 +146,7 @@ void BM_NextPicture12MP(benchmark::State& state) {
     window.controls().imgPreview->repaint();  // painted now, not at the next turn of the event loop
   }
 }
-BENCHMARK(BM_NextPicture12MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK(BM_NextPicture12MP)->Args({1, 1})->Args({1, 0})->Args({0, 1})->Args({0, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 
 QStringList ManyNames(int count) {
   QStringList names;

@@ -7,11 +7,13 @@
 
 #include "app/picture_prefetcher.h"
 #include "app/picture_view.h"
+#include "app/safe_decoding.h"
 #include "app/view_fit.h"
 #include "app/view_scaler.h"
 #include "formats/jpeg.h"
 #include "picture/bitmap_qimage.h"
 #include "picture/picture_format_registry.h"
+#include "picture/sandboxed_load.h"
 #include "formats/transform/downscale.h"
 #include "platform/native_names.h"
 #include "util/file_io.h"
@@ -54,6 +56,18 @@ Bitmap QuickDecode(const std::vector<std::uint8_t>& bytes, QSize fitted, const D
   return DecodeJpegScaled(bytes, (fitted.width() + 1) / 2, (fitted.height() + 1) / 2, decode);
 }
 
+// The same from the file, in the confined decoder when there is one.
+Bitmap QuickDecode(const std::string& path, QSize fitted, const DecodeOptions& decode) {
+  if (const std::shared_ptr<sandbox::DecoderClient> decoder = ViewerDecoder()) {
+    sandbox::DecodeOptions reduce = DecoderOptionsFor(decode);
+    reduce.reduce_to_width = (fitted.width() + 1) / 2;
+    reduce.reduce_to_height = (fitted.height() + 1) / 2;
+    LoadedImage image = LoadThroughDecoder(*decoder, path, reduce);
+    if (Bitmap* pixels = image.graphic->mutableBitmap()) return std::move(*pixels);
+  }
+  return QuickDecode(ReadFileBytes(path), fitted, decode);
+}
+
 // The quick decode started before the application and the window exist (DecodeEarly). It aims
 // at the window's default picture area, the real one being unknown yet.
 struct EarlyDecode {
@@ -75,11 +89,18 @@ void FirstPaint::DecodeEarly(const char* argument) {
   const std::string ext = ToLowerAscii(FileExtension(path));
   if (ext != ".jpg" && ext != ".jpeg" && ext != ".jpe" && ext != ".jfif") return;
   Early().file = NameFromBytes(QByteArray(argument));
+  // The decoder is started here, before the settings are read; the window drops it again when
+  // "Main/SandboxDecoders" is off.
+  UseDecoderProcess(true);
   Early().reduced = std::async(std::launch::async, [path] {
-    const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
     const DecodeOptions decode = Early().decode;
-    const JpegSize size = ReadJpegSize(bytes, decode);
-    return QuickDecode(bytes, FitSize(size.width, size.height, kDefaultAreaWidth, kDefaultAreaHeight), decode);
+    std::vector<std::uint8_t> head(kHeaderBytes);
+    if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+      head.resize(std::fread(head.data(), 1, head.size(), in));
+      std::fclose(in);
+    }
+    const JpegSize size = ReadJpegSize(head, decode);
+    return QuickDecode(path, FitSize(size.width, size.height, kDefaultAreaWidth, kDefaultAreaHeight), decode);
   });
 }
 
@@ -114,7 +135,7 @@ void FirstPaint::start(const QString& file, QSize area, std::function<void()> th
     early = std::move(Early().reduced);
   decoder_ = std::thread([this, path = NativePath(file), fitted, decode, early = std::move(early)]() mutable {
     try {
-      const Bitmap reduced = early.valid() ? early.get() : QuickDecode(ReadFileBytes(path), fitted, decode);
+      const Bitmap reduced = early.valid() ? early.get() : QuickDecode(path, fitted, decode);
       const QImage preview =
           reduced.width() >= fitted.width() && reduced.height() >= fitted.height()
               ? ImageOwningBitmap(DownscaleByArea(reduced, fitted.width(), fitted.height()))

@@ -18,6 +18,7 @@
 
 #include "app/extension_lists.h"
 #include "app/first_paint.h"
+#include "app/safe_decoding.h"
 #include "archive/snx/shc_archive.h"
 #include "archive/zlb/zlb_archive.h"
 #include "app/view_fit.h"
@@ -183,6 +184,10 @@ void TfrmVistrel::RestoreSettings() {
   budget.pictures = std::clamp(storage.readInt(QStringLiteral("Prefetch.Pictures"), budget.pictures), 0, 16);
   budget.bytes = qint64{std::clamp(storage.readInt(QStringLiteral("Prefetch.MegaBytes"), 512), 0, 1 << 20)} << 20;
   prefetcher_->setBudget(budget);
+  // Decoding in a confined process of its own (off: in the viewer, as before).
+  sandbox_decoders_ = storage.readBool(QLatin1String(kSandboxDecodersKey), kSandboxDecodersDefault);
+  QString why;
+  if (!UseDecoderProcess(sandbox_decoders_, &why)) ShowDecoderNotice(this, why + QStringLiteral("; pictures are decoded inside the viewer."));
 }
 
 void TfrmVistrel::PlaceWindow(const std::optional<QRect>& stored) {
@@ -216,6 +221,7 @@ void TfrmVistrel::StoreSettings() {
   const PicturePrefetcher::Budget budget = prefetcher_->budget();
   storage.writeInt(QStringLiteral("Prefetch.Pictures"), budget.pictures);
   storage.writeInt(QStringLiteral("Prefetch.MegaBytes"), static_cast<int>(budget.bytes >> 20));
+  storage.writeBool(QLatin1String(kSandboxDecodersKey), sandbox_decoders_);
   storage.sync();
 }
 

@@ -303,6 +303,7 @@ class TfrmVistrel : public QWidget {
   Controls ui_;
   QSet<QObject*> unavailable_;  // commands whose feature is not part of this build yet
   int show_speed_ = 8;
+  bool sandbox_decoders_ = true;  // pictures are decoded in the confined decoder process
   bool persistence_suspended_ = false;
   bool command_line_handled_ = false;
   QString open_folder_;

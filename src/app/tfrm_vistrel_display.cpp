@@ -11,12 +11,14 @@
 
 #include "app/extension_lists.h"
 #include "app/navigation.h"
+#include "app/safe_decoding.h"
 #include "app/tfrm_vistrel.h"
 #include "app/view_fit.h"
 #include "formats/file_types.h"
 #include "formats/messages.h"
 #include "picture/bitmap_qimage.h"
 #include "picture/save_image.h"
+#include "sandbox/decoder_client.h"
 #include "picture/viewer_load.h"
 #include "platform/program_folders.h"
 #include "platform/native_names.h"
@@ -79,12 +81,14 @@ void TfrmVistrel::LoadFile(const QString& name) {
     } else if (const int frames = LoadImage(name); frames > 1) {
       EnterDicomFrames(name, frames);  // its frames are stepped like the pages of a comic
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     SetTitle(error_title);
+    if (dynamic_cast<const sandbox::DecoderFailure*>(&e)) ShowDecoderNotice(this, QString::fromStdString(e.what()));
     // A failed registry load still fits the previous picture; other readers stop here.
     fit = route == LoadRoute::Registry;
   }
 
+  CheckDecoderConfinement(this);
   if (fit && autoSize()) FitToWindow();
   if (ContainsIgnoringCase(MarkedList, CurrentFile)) SetTitle(windowTitle() + QStringLiteral(" *"));
   view->show();

@@ -7,12 +7,34 @@
 #include "cli/commands.h"
 #include "formats/messages.h"
 #include "picture/save_image.h"
+#include "picture/sandboxed_load.h"
 #include "picture/viewer_load.h"
 
 namespace vistrel::cli {
 
 void PrintError(const std::string& subject, const std::string& message) {
   std::fprintf(stderr, "vistrel-cli: %s: %s\n", subject.c_str(), message.c_str());
+}
+
+bool UseSandbox() {
+  const std::string program = sandbox::FindDecoderProgram();
+  if (program.empty()) {
+    PrintError("--sandbox", "the decoder program vistrel-decoder was not found");
+    return false;
+  }
+  auto client = std::make_shared<sandbox::DecoderClient>(program, 1);
+  try {
+    const sandbox::ConfinementReport report = client->confinementNow();
+    if (!report.seccomp && sandbox::SeccompBuiltIn()) {
+      PrintError("--sandbox", "this system cannot shut the decoder in (" + report.detail + ")");
+      return false;
+    }
+  } catch (const std::exception& e) {
+    PrintError("--sandbox", e.what());
+    return false;
+  }
+  SetViewerDecoder(std::move(client));
+  return true;
 }
 
 DecodeOptions& CommandDecodeOptions() {

@@ -46,7 +46,11 @@ DecodeOptions& CommandDecodeOptions();
 void TakeGlobalOptions(Args& args);
 inline constexpr const char* kGlobalOptionsHelp =
     "options for every command:\n"
-    "  --no-auto-rotate  keep photos as stored: do not turn them upright by their EXIF orientation\n";
+    "  --no-auto-rotate  keep photos as stored: do not turn them upright by their EXIF orientation\n"
+    "  --sandbox         decode pictures in a confined process (for files you did not make)\n";
+// --sandbox: makes the confined decoder the one every load uses; false (reported) when it
+// cannot be started or this system cannot shut it in.
+bool UseSandbox();
 
 // Loads a picture file (not a container) as the viewer does. Every notice of the reader is
 // printed on standard error; when the reading failed (an error, or a notice that the picture

@@ -90,7 +90,9 @@ int main(int argc, char** argv) {
 
   for (const Command& c : kCommands) {
     if (words[0] != c.name) continue;
-    const vistrel::cli::Args args(words.begin() + 1, words.end());
+    vistrel::cli::Args args(words.begin() + 1, words.end());
+    // --sandbox: pictures are decoded in the confined decoder process, for files from strangers.
+    if (std::erase(args, std::string("--sandbox")) > 0 && !vistrel::cli::UseSandbox()) return vistrel::cli::kExitFailed;
     // Drawing (metafiles, fonts) needs a GUI application; no display is needed. A command that
     // only decodes pixels goes without: starting one costs the platform plugin and fontconfig.
     int qt_argc = 1;

@@ -1,5 +1,9 @@
 // Vistrel - picture viewer and organiser.
 #include "formats/bitmap.h"
+#include "formats/pixel_memory_source.h"
+
+#include <atomic>
+#include <mutex>
 
 #include <algorithm>
 #include <cstdlib>
@@ -33,9 +37,30 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Below this a buffer gains little from huge pages and would waste up to half a page.
 constexpr std::size_t kHugePageThreshold = std::size_t{8} << 20;
 
+// Memory adopted by bitmaps. Only the allocation AdoptPixels asks for on its own thread takes
+// the adopted block; freeing looks the pointer up here before handing it to the C library.
+struct AdoptedBlock {
+  void* memory;
+  std::size_t bytes;
+  AdoptedMemoryRelease release;
+};
+std::mutex adopted_mutex;
+std::vector<AdoptedBlock> adopted_blocks;
+std::atomic<int> adopted_count{0};
+thread_local const AdoptedBlock* pending_adoption = nullptr;
+
+PixelMemorySource memory_source;
+
 }  // namespace
 
 void* AllocatePixelMemory(std::size_t bytes) {
+  if (pending_adoption && pending_adoption->bytes == bytes) {
+    void* memory = pending_adoption->memory;
+    pending_adoption = nullptr;
+    return memory;
+  }
+  if (memory_source.allocate)
+    if (void* memory = memory_source.allocate(bytes)) return memory;
   if (bytes >= kHugePageThreshold) {
     const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     void* memory = std::aligned_alloc(kHugePage, rounded);
@@ -50,7 +75,29 @@ void* AllocatePixelMemory(std::size_t bytes) {
   return memory;
 }
 
-void FreePixelMemory(void* memory) noexcept { std::free(memory); }
+void FreePixelMemory(void* memory) noexcept {
+  if (memory && adopted_count.load(std::memory_order_acquire) > 0) {
+    AdoptedBlock block{};
+    {
+      const std::lock_guard lock(adopted_mutex);
+      for (auto it = adopted_blocks.begin(); it != adopted_blocks.end(); ++it) {
+        if (it->memory != memory) continue;
+        block = *it;
+        adopted_blocks.erase(it);
+        adopted_count.fetch_sub(1, std::memory_order_release);
+        break;
+      }
+    }
+    if (block.memory) {
+      block.release(block.memory, block.bytes);
+      return;
+    }
+  }
+  if (memory && memory_source.release && memory_source.release(memory)) return;
+  std::free(memory);
+}
+
+void SetPixelMemorySource(PixelMemorySource source) { memory_source = source; }
 
 std::size_t BitmapStride(int width, int bits_per_pixel) {
   if (width < 0 || !IsValidFormat(bits_per_pixel)) throw Error(ErrorCode::InvalidArgument, msg::kInvalidImageSize);
@@ -110,6 +157,37 @@ Bitmap Bitmap::Unfilled(int width, int height, PixelFormat format) {
   if (bitmap.stride_ > used)
     for (int y = 0; y < height; ++y)
       std::memset(bitmap.row(y) + used, format == PixelFormat::k15 ? 0x00 : 0xFF, bitmap.stride_ - used);
+  return bitmap;
+}
+
+Bitmap Bitmap::AdoptPixels(int width, int height, PixelFormat format, std::vector<PaletteColor> palette,
+                           void* memory, std::size_t bytes, AdoptedMemoryRelease release) {
+  std::size_t size = 0;
+  try {
+    size = CheckedPixelBufferSize(width, height, static_cast<int>(format));
+  } catch (...) {
+    release(memory, bytes);
+    throw;
+  }
+  if (size != bytes || size == 0 || palette.size() > 256) {
+    release(memory, bytes);
+    throw Error(ErrorCode::InvalidArgument, msg::kInvalidImageSize);
+  }
+  const AdoptedBlock block{memory, bytes, release};
+  {
+    const std::lock_guard lock(adopted_mutex);
+    adopted_blocks.push_back(block);
+    adopted_count.fetch_add(1, std::memory_order_release);
+  }
+  Bitmap bitmap;
+  bitmap.width_ = width;
+  bitmap.height_ = height;
+  bitmap.format_ = format;
+  bitmap.stride_ = BitmapStride(width, static_cast<int>(format));
+  pending_adoption = &block;
+  bitmap.pixels_.resize(size);  // takes the adopted block; elements are not written
+  pending_adoption = nullptr;
+  bitmap.palette_ = std::move(palette);
   return bitmap;
 }
 

@@ -45,6 +45,9 @@ std::size_t CheckedPixelBufferSize(int width, int height, int bits_per_pixel);
 void* AllocatePixelMemory(std::size_t bytes);
 void FreePixelMemory(void* memory) noexcept;
 
+// Gives back memory a bitmap adopted (see Bitmap::AdoptPixels) once the bitmap lets go of it.
+using AdoptedMemoryRelease = void (*)(void* memory, std::size_t bytes);
+
 template <typename T>
 struct PixelAllocator {
   using value_type = T;
@@ -83,6 +86,13 @@ class Bitmap {
   // over the memory. The row padding is set as in a new bitmap. Anyone else wants the white
   // bitmap of the constructor.
   static Bitmap Unfilled(int width, int height, PixelFormat format);
+
+  // A bitmap whose pixels are `memory` as it is (a mapping shared with another process), with
+  // no copy: `bytes` must be exactly the buffer size of that width, height and format, laid out
+  // as below. The bitmap owns the memory from now on, even when this throws, and hands it to
+  // `release` when it lets go of it (destroyed, reset, reallocated). Copies are ordinary bitmaps.
+  static Bitmap AdoptPixels(int width, int height, PixelFormat format, std::vector<PaletteColor> palette,
+                            void* memory, std::size_t bytes, AdoptedMemoryRelease release);
 
   int width() const { return width_; }
   int height() const { return height_; }

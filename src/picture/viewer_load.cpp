@@ -12,6 +12,7 @@
 #include "picture/picture_format_registry.h"
 #include <QPainter>
 #include "picture/raster_graphic.h"
+#include "picture/sandboxed_load.h"
 #include "util/error.h"
 #include "util/file_io.h"
 
@@ -118,6 +119,8 @@ LoadRoute RouteForFile(const std::string& path) {
 }
 
 std::function<LoadedImage()> BindViewerLoad(const std::string& path, const DecodeOptions& decode) {
+  if (std::shared_ptr<sandbox::DecoderClient> decoder = ViewerDecoder(); decoder && DecodesInDecoder(path))
+    return [decoder, path, decode] { return LoadThroughDecoder(*decoder, path, DecoderOptionsFor(decode)); };
   if (const RouteRow* found = RowForFile(path)) {
     const RouteRow& row = *found;
     if (!row.reader) return [] () -> LoadedImage { throw Error(ErrorCode::InvalidArgument, "Containers are opened in library mode"); };
@@ -131,6 +134,8 @@ std::function<LoadedImage()> BindViewerLoad(const std::string& path, const Decod
 }
 
 LoadedImage LoadImageForViewer(const std::string& path, const ViewerLoadOptions& options) {
+  if (std::shared_ptr<sandbox::DecoderClient> decoder = ViewerDecoder(); decoder && DecodesInDecoder(path))
+    return LoadThroughDecoder(*decoder, path, DecoderOptionsFor(options.decode));
   if (const RouteRow* found = RowForFile(path)) {
     const RouteRow& row = *found;
     if (!row.reader) throw Error(ErrorCode::InvalidArgument, "Containers are opened in library mode");

@@ -47,7 +47,8 @@ struct ViewerLoadOptions {
 };
 
 // Reads a file the way the viewer does for every route except the containers (Library, Comic),
-// which the caller handles. Throws Error on failure.
+// which the caller handles. Throws Error on failure. With a decoder process set
+// (SetViewerDecoder), the files it reads are decoded there.
 LoadedImage LoadImageForViewer(const std::string& path, const ViewerLoadOptions& options = {});
 
 // The same reading, with no side effects (default options), bound now to its reader (for the

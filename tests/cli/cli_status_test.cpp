@@ -48,8 +48,8 @@ class CliTest : public ::testing::Test {
 
   // Arguments hold no shell metacharacters (the folder is mkdtemp's). XDG_RUNTIME_DIR is unset and
   // the temporary folder is the test's own, so nothing the program leaves there goes unseen.
-  CliRun Cli(const std::string& args) const {
-    const std::string command = "env -u XDG_RUNTIME_DIR TMPDIR=" + tmp() + " " + VISTREL_CLI_PATH + " " + args + " >" +
+  CliRun Cli(const std::string& args, const std::string& environment = "") const {
+    const std::string command = "env -u XDG_RUNTIME_DIR TMPDIR=" + tmp() + " " + environment + " " + VISTREL_CLI_PATH + " " + args + " >" +
                                 file("out.txt") + " 2>" + file("err.txt");
     const int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(file("out.txt")), ReadText(file("err.txt"))};
@@ -116,6 +116,32 @@ TEST_F(CliTest, StatusesNoticesAndOutputs) {
   EXPECT_TRUE(std::filesystem::exists(file("entry.bmp")));
   // Qt made no runtime folder and the program left nothing behind.
   EXPECT_TRUE(std::filesystem::is_empty(tmp()));
+}
+
+// --sandbox decodes in the confined decoder process: the same files written, the same notices
+// and failures, and nothing written when the decoder cannot be had.
+TEST_F(CliTest, SandboxConvertsAsTheProcessItselfDoes) {
+  test::WriteBytes(file("broken.png"), {0x89, 'P', 'N', 'G', 1, 2, 3});
+  for (const char* in : {"rgba.png", "picture.tga", "deflate.tif", "cmyk.tif", "broken.png"}) {
+    SCOPED_TRACE(in);
+    const CliRun plain = Cli(std::string("convert ") + file(in) + " " + file("plain.bmp"));
+    const CliRun confined = Cli(std::string("convert --sandbox ") + file(in) + " " + file("confined.bmp"));
+    EXPECT_EQ(confined.status, plain.status);
+    EXPECT_EQ(confined.err, plain.err);
+    EXPECT_EQ(std::filesystem::exists(file("confined.bmp")), std::filesystem::exists(file("plain.bmp")));
+    if (std::filesystem::exists(file("plain.bmp"))) {
+      EXPECT_EQ(test::ReadBytes(file("confined.bmp")), test::ReadBytes(file("plain.bmp")));
+    }
+    std::filesystem::remove(file("plain.bmp"));
+    std::filesystem::remove(file("confined.bmp"));
+  }
+  const CliRun last = Cli("convert " + file("rgba.png") + " " + file("last.bmp") + " --sandbox");  // anywhere after the command
+  EXPECT_EQ(last.status, 0) << last.err;
+  const CliRun without = Cli("convert --sandbox " + file("rgba.png") + " " + file("new.bmp"), "VISTREL_DECODER=" + file("no-such-decoder"));
+  EXPECT_EQ(without.status, 1);
+  EXPECT_NE(without.err.find("vistrel-cli: --sandbox: The picture could not be decoded safely: the decoder cannot be started"), std::string::npos)
+      << without.err;
+  EXPECT_FALSE(std::filesystem::exists(file("new.bmp")));
 }
 
 }  // namespace

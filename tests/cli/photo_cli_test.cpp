@@ -93,7 +93,7 @@ TEST_F(PhotoCli, ConvertWritesSrgb) {
   EXPECT_LE(Largest(Png(file("srgb.png")), Png(photo("colour/prophoto16.expected.png"))), 1);
 }
 
-// Part 2.1 saves an unchanged JPEG byte for byte: its tag and profile still describe its stored
+// An unchanged JPEG is saved byte for byte: its tag and profile still describe its stored
 // pixels, so it shows as the picture read. A re-encode writes upright sRGB pixels and no tag.
 TEST_F(PhotoCli, SavedFilesCarryNoStaleOrientation) {
   const std::string tagged = photo("orient/o6.jpg");

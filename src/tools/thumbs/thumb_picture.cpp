@@ -3,10 +3,14 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "formats/jpeg.h"
 #include "picture/bitmap_qimage.h"
 #include "picture/raster_graphic.h"
+#include "picture/sandboxed_load.h"
 #include "tools/thumbs/thumbs_messages.h"
 #include "util/error.h"
 #include "util/file_io.h"
@@ -68,10 +72,54 @@ ThumbPicture::ThumbPicture(std::unique_ptr<Graphic> graphic, int width, int heig
   if (graphic_->bitmap()) source_ = RasterSource(*graphic_);
 }
 
+// The same reading in the confined decoder. For a reduced JPEG only the header is read here, for
+// the picture's own size.
+struct DecodedThumb {
+  std::unique_ptr<Graphic> graphic;
+  int width = 0;
+  int height = 0;
+};
+DecodedThumb LoadInDecoder(sandbox::DecoderClient& decoder, const std::string& path, GraphicKind kind,
+                           const std::function<ThumbSize(int, int)>& wanted, bool full_jpeg,
+                           const DecodeOptions& decode) {
+  sandbox::DecodeOptions options = DecoderOptionsFor(decode);
+  options.registry_only = 1;
+  int width = 0, height = 0;
+  if (kind == GraphicKind::Jpeg && !full_jpeg) {
+    std::vector<std::uint8_t> head(256 * 1024);
+    if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+      head.resize(std::fread(head.data(), 1, head.size(), in));
+      std::fclose(in);
+    } else {
+      throw Error(ErrorCode::Io, path + ": " + std::strerror(errno));
+    }
+    const JpegSize size = ReadJpegSize(head, decode);
+    if (size.width <= 0 || size.height <= 0) throw Error(ErrorCode::Corrupt, msg::kPictureHasNoSize);
+    const ThumbSize want = wanted(size.width, size.height);
+    options.reduce_to_width = 2 * want.width;
+    options.reduce_to_height = 2 * want.height;
+    width = size.width;
+    height = size.height;
+  }
+  LoadedImage image = LoadThroughDecoder(decoder, path, options);
+  std::unique_ptr<Graphic> graphic = std::move(image.graphic);
+  if (!graphic || graphic->width() <= 0 || graphic->height() <= 0) throw Error(ErrorCode::Corrupt, msg::kPictureHasNoSize);
+  if (width == 0) {
+    width = graphic->width();
+    height = graphic->height();
+  }
+  return {std::move(graphic), width, height};
+}
+
 ThumbPicture ThumbPicture::Load(const std::string& path, const PictureFormatEntry* entry,
                                 const std::function<ThumbSize(int, int)>& wanted, bool full_jpeg,
                                 const DecodeOptions& decode) {
   if (!entry || !entry->loader) throw Error(ErrorCode::UnknownFormat, "Unknown picture file extension ." + ExtensionOf(path));
+  if (std::shared_ptr<sandbox::DecoderClient> decoder = ViewerDecoder(); decoder && DecodesInDecoder(entry->kind))
+  {
+    DecodedThumb thumb = LoadInDecoder(*decoder, path, entry->kind, wanted, full_jpeg, decode);
+    return ThumbPicture(std::move(thumb.graphic), thumb.width, thumb.height);
+  }
   std::vector<std::uint8_t> bytes = ReadFileBytes(path);
   if (entry->kind == GraphicKind::Jpeg && !full_jpeg) {
     // Only the thumbnail's pixels are needed: libjpeg's DCT scaling skips most of the work. The

@@ -14,6 +14,7 @@
 #include "formats/jpeg.h"
 #include "picture/picture_format_registry.h"
 #include "formats/png.h"
+#include "picture/sandboxed_load.h"
 #include "formats/png_writer.h"
 #include "pnm_image.h"
 #include "support/temp_dir.h"
@@ -260,6 +261,43 @@ TEST_F(MakeThumbnailsTest, TwoThreadsWriteWhatOneThreadWrites) {
     }
     EXPECT_EQ(compared, files.size() - 2);  // one clash, one unreadable file
   }
+}
+
+// Read in the confined decoder process, the thumbnails come out byte for byte as read in this
+// process: the reduced JPEG decodes, PNG, BMP and the files that fail alike.
+TEST_F(MakeThumbnailsTest, TheDecoderProcessWritesWhatThisProcessWrites) {
+  std::vector<std::string> files;
+  for (unsigned i = 0; i < 3; ++i) files.push_back(Input("d" + std::to_string(i) + ".jpg", EncodeJpeg(Photo(900 + 40 * i, 700, i))));
+  files.push_back(Input("d.png", EncodePng(Photo(300, 200, 9))));
+  files.push_back(Input("broken.jpg", {0xFF, 0xD8, 0xFF}));
+  files.push_back(Input("r.bmp", WriteBmp(Photo(333, 77, 11))));
+  files.push_back(Fixture("vector/wmf_shapes.wmf", "shapes.wmf"));  // read here in both runs
+  auto decoder = std::make_shared<sandbox::DecoderClient>(sandbox::FindDecoderProgram());
+  for (const int threads : {1, 2}) {
+    std::vector<std::vector<ThumbOutcome::Kind>> kinds;
+    for (const bool confined : {false, true}) {
+      SetViewerDecoder(confined ? decoder : nullptr);
+      TOptRec o = Options("c" + std::to_string(threads) + (confined ? "_in" : "_out"), files);
+      Recorder recorder;
+      RunSettings settings;
+      settings.threads = threads;
+      MakeThumbnails(o, recorder, settings);
+      kinds.emplace_back();
+      for (const ThumbOutcome& oc : recorder.outcomes) kinds.back().push_back(oc.kind);
+    }
+    SetViewerDecoder(nullptr);
+    EXPECT_EQ(kinds[0], kinds[1]);
+    const auto here = dir.file("c" + std::to_string(threads) + "_out"), there = dir.file("c" + std::to_string(threads) + "_in");
+    std::size_t compared = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(here)) {
+      const auto other = std::filesystem::path(there) / entry.path().filename();
+      ASSERT_TRUE(std::filesystem::exists(other)) << other;
+      EXPECT_EQ(test::ReadBytes(entry.path().string()), test::ReadBytes(other.string())) << entry.path().filename();
+      ++compared;
+    }
+    EXPECT_EQ(compared, files.size() - 1);  // all but the broken JPEG
+  }
+  EXPECT_GE(decoder->startedCount(), 1);
 }
 
 TEST_F(MakeThumbnailsTest, PreviewsFitTheBox) {

@@ -1,0 +1,198 @@
+// Vistrel - picture viewer and organiser.
+#include "picture/sandboxed_load.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "formats/camera411.h"
+#include "formats/jpeg.h"
+#include "formats/pcx.h"
+#include "formats/pgm.h"
+#include "formats/tiff.h"
+#include "picture/network_graphic.h"
+#include "picture/picture_format_registry.h"
+#include "picture/raster_graphic.h"
+#include "util/error.h"
+#include "util/file_io.h"
+
+namespace vistrel {
+
+namespace {
+
+bool RasterKind(GraphicKind kind) {
+  switch (kind) {
+    case GraphicKind::Bitmap:
+    case GraphicKind::Dib:
+    case GraphicKind::Jpeg:
+    case GraphicKind::Png:
+    case GraphicKind::Targa:
+    case GraphicKind::Wbmp:
+      return true;
+    default:
+      return false;
+  }
+}
+
+class BytesSource : public TiffSource {
+ public:
+  explicit BytesSource(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  std::size_t read(std::uint64_t offset, std::span<std::uint8_t> into) override {
+    if (offset >= bytes_.size()) return 0;
+    const std::size_t n = std::min<std::size_t>(into.size(), bytes_.size() - offset);
+    std::memcpy(into.data(), bytes_.data() + offset, n);
+    return n;
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+};
+
+sandbox::DecodedPicture OneFrame(GraphicKind kind, Bitmap pixels) {
+  sandbox::DecodedPicture picture;
+  picture.kind = static_cast<int>(kind);
+  picture.frames.push_back({std::move(pixels), 0});
+  return picture;
+}
+
+DecodeOptions PhotoOptions(const sandbox::DecodeOptions& options) {
+  DecodeOptions photo;
+  photo.auto_rotate = options.auto_rotate != 0;
+  return photo;
+}
+
+// The viewer's TIFF route on bytes: in memory, then strip-wise when that throws.
+sandbox::DecodedPicture DecodeTiffRoute(std::span<const std::uint8_t> bytes, const DecodeOptions& photo) {
+  TiffLoadResult tiff;
+  try {
+    tiff = DecodeTiffInMemory(bytes, bytes.size(), photo);
+  } catch (const Error&) {
+    BytesSource source(bytes);
+    tiff = DecodeTiffStripWise(source, photo);
+  }
+  sandbox::DecodedPicture picture = OneFrame(GraphicKind::Bitmap, std::move(tiff.bitmap));
+  for (TiffNotice& n : tiff.notices) {
+    const bool failed = n.text == kTiffReadFailedText;
+    picture.notices.push_back({std::move(n.title), std::move(n.text), failed});
+  }
+  return picture;
+}
+
+sandbox::DecodedPicture DecodeRegistryRoute(std::span<const std::uint8_t> bytes, const std::string& name,
+                                            const sandbox::DecodeOptions& options) {
+  const PictureFormatEntry* entry = PictureFormatRegistry::global().find(FileExtension(name));
+  if (!entry || !RasterKind(entry->kind)) throw Error(ErrorCode::UnknownFormat, "Unknown picture file extension");
+  const DecodeOptions photo = PhotoOptions(options);
+  if (entry->kind == GraphicKind::Jpeg && options.reduce_to_width > 0 && options.reduce_to_height > 0)
+    return OneFrame(GraphicKind::Jpeg,
+                    DecodeJpegScaled(bytes, options.reduce_to_width, options.reduce_to_height, photo));
+  std::unique_ptr<Graphic> graphic = LoadGraphicFromBytes(
+      PictureFormatRegistry::global(), name, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), photo);
+  sandbox::DecodedPicture picture;
+  picture.kind = static_cast<int>(graphic->kind());
+  // The frames are moved out: the graphic is not used again.
+  for (int i = 0; i < graphic->frameCount(); ++i) {
+    graphic->setFrame(i);
+    Bitmap* pixels = graphic->mutableBitmap();
+    if (!pixels) throw Error(ErrorCode::Unsupported, "The picture has no pixels");
+    picture.frames.push_back({std::move(*pixels), graphic->frameDelayMs(i)});
+  }
+  return picture;
+}
+
+std::vector<std::uint8_t> ReadDescriptor(int fd) {
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[1 << 16];
+  for (off_t at = 0;;) {
+    const ssize_t got = ::pread(fd, chunk, sizeof chunk, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw Error(ErrorCode::Io, std::strerror(errno));
+    if (got == 0) return bytes;
+    bytes.insert(bytes.end(), chunk, chunk + got);
+    at += got;
+  }
+}
+
+void CloseFile(int* fd) {
+  if (*fd >= 0) ::close(*fd);
+}
+
+std::mutex decoder_mutex;
+std::shared_ptr<sandbox::DecoderClient> viewer_decoder;
+
+}  // namespace
+
+sandbox::DecodeOptions DecoderOptionsFor(const DecodeOptions& photo) {
+  sandbox::DecodeOptions options;
+  options.auto_rotate = photo.auto_rotate ? 1 : 0;
+  return options;
+}
+
+bool DecodesInDecoder(GraphicKind kind) { return RasterKind(kind); }
+
+bool DecodesInDecoder(const std::string& path) {
+  switch (RouteForFile(path)) {
+    case LoadRoute::Tiff:
+    case LoadRoute::Pcx:
+    case LoadRoute::Pgm:
+    case LoadRoute::Camera411:
+      return true;
+    case LoadRoute::Registry: {
+      const PictureFormatEntry* entry = PictureFormatRegistry::global().find(FileExtension(path));
+      return entry && RasterKind(entry->kind);
+    }
+    default:
+      return false;
+  }
+}
+
+sandbox::DecodedPicture DecodeForViewer(std::span<const std::uint8_t> bytes, const std::string& name,
+                                        const sandbox::DecodeOptions& options) {
+  switch (options.registry_only ? LoadRoute::Registry : RouteForFile(name)) {
+    case LoadRoute::Tiff: return DecodeTiffRoute(bytes, PhotoOptions(options));
+    case LoadRoute::Pcx: return OneFrame(GraphicKind::Bitmap, DecodePcx(bytes));
+    case LoadRoute::Pgm: return OneFrame(GraphicKind::Bitmap, DecodePgm(bytes));
+    case LoadRoute::Camera411: return OneFrame(GraphicKind::Bitmap, Decode411(bytes));
+    case LoadRoute::Registry: return DecodeRegistryRoute(bytes, name, options);
+    default: throw Error(ErrorCode::Unsupported, "This kind of file is not read by the decoder");
+  }
+}
+
+LoadedImage LoadThroughDecoder(sandbox::DecoderClient& client, const std::string& path,
+                               const sandbox::DecodeOptions& options) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw Error(ErrorCode::Io, path + ": " + std::strerror(errno));
+  const std::unique_ptr<int, void (*)(int*)> closer(&fd, CloseFile);
+  sandbox::DecoderResult result = client.decode(fd, path, options);
+  const auto kind = static_cast<GraphicKind>(result.kind);
+  LoadedImage image;
+  for (sandbox::Notice& n : result.notices) image.notices.push_back({std::move(n.title), std::move(n.text), n.read_failed});
+  if (kind == GraphicKind::Png) {
+    std::vector<MngFrame> frames;
+    for (sandbox::DecodedFrame& f : result.frames) frames.push_back({std::move(f.pixels), f.delay_ms});
+    image.graphic = std::make_unique<NetworkGraphic>(std::move(frames));
+    return image;
+  }
+  if (!RasterKind(kind) || result.frames.size() != 1) throw sandbox::DecoderFailure("the decoder sent a broken answer");
+  std::vector<std::uint8_t> source;
+  // An unchanged JPEG saves byte for byte: the viewer keeps the file's bytes, read here, never parsed.
+  if (kind == GraphicKind::Jpeg && options.reduce_to_width <= 0) source = ReadDescriptor(fd);
+  image.graphic = std::make_unique<RasterGraphic>(kind, std::move(result.frames.front().pixels), std::move(source));
+  return image;
+}
+
+void SetViewerDecoder(std::shared_ptr<sandbox::DecoderClient> client) {
+  const std::lock_guard lock(decoder_mutex);
+  viewer_decoder = std::move(client);
+}
+
+std::shared_ptr<sandbox::DecoderClient> ViewerDecoder() {
+  const std::lock_guard lock(decoder_mutex);
+  return viewer_decoder;
+}
+
+}  // namespace vistrel

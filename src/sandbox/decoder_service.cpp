@@ -1,0 +1,258 @@
+// Vistrel - picture viewer and organiser.
+#include "sandbox/decoder_service.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <new>
+
+#include "formats/pixel_memory_source.h"
+#include "util/error.h"
+
+namespace vistrel::sandbox {
+
+namespace {
+
+std::vector<std::uint8_t> ReadWholeDescriptor(int fd) {
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) throw Error(ErrorCode::Io, std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw Error(ErrorCode::Io, "not a regular file");
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxPictureFileBytes) throw Error(ErrorCode::TooLarge, "The file is too large to be a picture");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw Error(ErrorCode::Io, std::strerror(errno));
+    if (got == 0) break;  // the file shrank: the reader sees what there is
+    done += static_cast<std::size_t>(got);
+  }
+  bytes.resize(done);
+  return bytes;
+}
+
+// Large pixel buffers are made in memfds from the start, so that a decoded frame is handed over
+// as it is, without a copy. The decoder is single-threaded; the lock is for safety only.
+constexpr std::size_t kMemfdThreshold = std::size_t{1} << 20;
+struct MemfdBlock {
+  void* memory;
+  std::size_t bytes;
+  int fd;
+};
+std::mutex memfd_mutex;
+std::vector<MemfdBlock> memfd_blocks;
+
+int NewPixelMemfd(std::size_t bytes) {
+  const int fd = ::memfd_create("vistrel-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return -1;
+  if (::ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void* AllocateInMemfd(std::size_t bytes) {
+  if (bytes < kMemfdThreshold) return nullptr;
+  const int fd = NewPixelMemfd(bytes);
+  if (fd < 0) throw std::bad_alloc();
+  // Populated at once: one call instead of a fault for each of its pages.
+  void* map = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+  if (map == MAP_FAILED) {
+    ::close(fd);
+    throw std::bad_alloc();
+  }
+  const std::lock_guard lock(memfd_mutex);
+  memfd_blocks.push_back({map, bytes, fd});
+  return map;
+}
+
+bool ReleaseMemfd(void* memory) {
+  MemfdBlock block{};
+  {
+    const std::lock_guard lock(memfd_mutex);
+    auto it = std::find_if(memfd_blocks.begin(), memfd_blocks.end(), [memory](const MemfdBlock& b) { return b.memory == memory; });
+    if (it == memfd_blocks.end()) return false;
+    block = *it;
+    memfd_blocks.erase(it);
+  }
+  ::munmap(block.memory, block.bytes);
+  ::close(block.fd);
+  return true;
+}
+
+// A second descriptor of the memfd that holds exactly these pixels; -1 when they live elsewhere.
+int MemfdHolding(const Bitmap& pixels) {
+  const std::lock_guard lock(memfd_mutex);
+  for (const MemfdBlock& b : memfd_blocks)
+    if (b.memory == pixels.data() && b.bytes == pixels.byteCount()) return ::fcntl(b.fd, F_DUPFD_CLOEXEC, 0);
+  return -1;
+}
+
+// The pixels in a sealed memfd: once sent, neither side can shrink or change it, so the viewer's
+// mapping stays valid whatever this process does afterwards. The bitmap is emptied.
+int PixelsToMemfd(Bitmap& pixels) {
+  int fd = MemfdHolding(pixels);
+  if (fd < 0) {  // a small frame: copied
+    const std::size_t size = pixels.byteCount();
+    fd = NewPixelMemfd(size);
+    if (fd < 0) throw std::bad_alloc();
+    void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (map == MAP_FAILED) {
+      ::close(fd);
+      throw std::bad_alloc();
+    }
+    std::memcpy(map, pixels.data(), size);
+    ::munmap(map, size);
+  }
+  pixels = Bitmap();  // unmaps this process's writable view, which sealing against writes needs
+  if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+    ::close(fd);
+    throw Error(ErrorCode::Io, "The pixel memory cannot be sealed");
+  }
+  return fd;
+}
+
+std::string Outcome(int result) { return result >= 0 ? "succeeded" : std::strerror(errno); }
+
+// The confinement test entry: each way out is tried for real and its outcome reported.
+std::vector<std::string> ProbeConfinement(int handed_fd) {
+  std::vector<std::string> lines;
+  int fd = ::open("/etc/hostname", O_RDONLY | O_CLOEXEC);
+  lines.push_back("open: " + Outcome(fd));
+  if (fd >= 0) ::close(fd);
+  fd = ::openat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(handed_fd)).c_str(), O_RDONLY | O_CLOEXEC);
+  lines.push_back("reopen: " + Outcome(fd));
+  if (fd >= 0) ::close(fd);
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  lines.push_back("socket: " + Outcome(s));
+  // connect() on a socket that exists (the handed descriptor is not one): the call itself must be refused.
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "/run/dbus/system_bus_socket");
+  const int c = ::connect(s >= 0 ? s : handed_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  lines.push_back("connect: " + Outcome(c));
+  if (s >= 0) ::close(s);
+  char arg0[] = "/bin/true";
+  char* argv[] = {arg0, nullptr};
+  char* envp[] = {nullptr};
+  const int e = ::execve(arg0, argv, envp);
+  lines.push_back("execve: " + Outcome(e));
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  lines.push_back("fork: " + Outcome(child));
+  const ssize_t w = ::write(handed_fd, "x", 1);
+  lines.push_back("write: " + Outcome(static_cast<int>(w)));
+  return lines;
+}
+
+void SetCpuLimit(int seconds) {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  rlimit cpu{};
+  ::getrlimit(RLIMIT_CPU, &cpu);
+  cpu.rlim_cur = static_cast<rlim_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1 + seconds);
+  if (cpu.rlim_max != RLIM_INFINITY && cpu.rlim_cur > cpu.rlim_max) cpu.rlim_cur = cpu.rlim_max;
+  ::setrlimit(RLIMIT_CPU, &cpu);
+}
+
+DecodeReply Failure(ErrorCode code, const std::string& message) {
+  DecodeReply reply;
+  reply.error_code = static_cast<std::int32_t>(code);
+  reply.message = message;
+  return reply;
+}
+
+}  // namespace
+
+void RunDecoderService(int socket, const DecodeEntry& decode, const ServiceLimits& limits,
+                       const ConfinementReport& confinement) {
+  SetPixelMemorySource({AllocateInMemfd, ReleaseMemfd});
+  DecodeReply hello;
+  hello.ok = true;
+  hello.lines = {std::string("namespaces: ") + (confinement.namespaces ? "yes" : "no"),
+                 std::string("seccomp: ") + (confinement.seccomp ? "yes" : "no"), "detail: " + confinement.detail};
+  if (!SendMessage(socket, EncodeReply(hello), {})) return;
+  for (;;) {
+    Received in;
+    try {
+      in = ReceiveMessage(socket, 1);
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (in.closed) return;
+    const int file = in.fds.empty() ? -1 : in.fds.front();
+    DecodeReply reply;
+    std::vector<int> memfds;
+    try {
+      const DecodeRequest request = DecodeRequestBytes(in.bytes);
+      SetCpuLimit(limits.cpu_seconds_per_request);
+      switch (request.op) {
+        case Op::ProbeConfinement:
+          reply.ok = true;
+          reply.lines = ProbeConfinement(file);
+          break;
+        case Op::Crash:
+          std::raise(SIGSEGV);
+          break;
+        case Op::Hang:
+          for (;;) {
+            const timespec second{1, 0};
+            ::nanosleep(&second, nullptr);
+          }
+        case Op::Decode: {
+          if (file < 0) throw Error(ErrorCode::InvalidArgument, "No file was handed over");
+          const std::vector<std::uint8_t> bytes = ReadWholeDescriptor(file);
+          DecodedPicture picture = decode(bytes, request.name, request.options);
+          if (picture.frames.empty() || picture.frames.size() > kMaxFrames)
+            throw Error(ErrorCode::Unsupported, "The picture has no frames the viewer can take");
+          reply.ok = true;
+          reply.kind = picture.kind;
+          reply.notices = std::move(picture.notices);
+          for (DecodedFrame& frame : picture.frames) {
+            FrameHeader header;
+            header.width = frame.pixels.width();
+            header.height = frame.pixels.height();
+            header.bits_per_pixel = frame.pixels.bitsPerPixel();
+            header.delay_ms = frame.delay_ms;
+            header.bytes = frame.pixels.byteCount();
+            header.palette = frame.pixels.palette();
+            memfds.push_back(PixelsToMemfd(frame.pixels));
+            reply.frames.push_back(std::move(header));
+          }
+          break;
+        }
+        default:
+          throw Error(ErrorCode::InvalidArgument, "Unknown request");
+      }
+    } catch (const Error& e) {
+      reply = Failure(e.code(), e.what());
+    } catch (const std::bad_alloc&) {
+      reply = Failure(ErrorCode::TooLarge, "the picture needs more memory than the decoder may use");
+      reply.error_code = kMemoryLimitReached;
+    } catch (const std::exception& e) {
+      reply = Failure(ErrorCode::Codec, e.what());
+    }
+    if (file >= 0) ::close(file);
+    if (!reply.ok)
+      for (int fd : memfds) ::close(fd);
+    if (!reply.ok) memfds.clear();
+    const bool sent = SendMessage(socket, EncodeReply(reply), memfds);
+    for (int fd : memfds) ::close(fd);
+    if (!sent) return;
+  }
+}
+
+}  // namespace vistrel::sandbox

@@ -1,0 +1,40 @@
+// Vistrel - picture viewer and organiser.
+// The decoder process's side: answers requests one at a time until the viewer closes the socket.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "formats/bitmap.h"
+#include "sandbox/confinement.h"
+#include "sandbox/wire.h"
+
+namespace vistrel::sandbox {
+
+struct DecodedFrame {
+  Bitmap pixels;
+  int delay_ms = 0;
+};
+
+struct DecodedPicture {
+  int kind = 0;
+  std::vector<DecodedFrame> frames;
+  std::vector<Notice> notices;
+};
+
+// Turns a file's bytes into frames; throws Error (or anything) on failure.
+using DecodeEntry = std::function<DecodedPicture(std::span<const std::uint8_t> bytes, const std::string& name,
+                                                 const DecodeOptions& options)>;
+
+struct ServiceLimits {
+  int cpu_seconds_per_request = 30;
+};
+
+// Serves on `socket` (already confined). Returns when the viewer has gone.
+void RunDecoderService(int socket, const DecodeEntry& decode, const ServiceLimits& limits,
+                       const ConfinementReport& confinement);
+
+}  // namespace vistrel::sandbox

@@ -1,0 +1,48 @@
+// Vistrel - picture viewer and organiser.
+// vistrel-decoder: the viewer's confined decoder. Started by the viewer with one end of a socket
+// pair as descriptor N (--socket N); it shuts itself in and then decodes the files it is handed,
+// with the same readers the viewer runs in-process, until the viewer closes the socket.
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "picture/picture_format_registry.h"
+#include "picture/sandboxed_load.h"
+#include "sandbox/confinement.h"
+#include "sandbox/decoder_service.h"
+
+namespace {
+
+// Room for the largest picture the readers accept: the file's bytes, its pixels, and a second
+// buffer of that size (a conversion), above what the process holds at start.
+constexpr std::uint64_t kAddressSpaceAboveStart = 3 * vistrel::kMaxPictureFileBytes + (std::uint64_t{256} << 20);
+
+std::uint64_t AddressSpaceNow() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  unsigned long long pages = 0;
+  if (f) {
+    if (std::fscanf(f, "%llu", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  return pages * 4096;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3 || std::strcmp(argv[1], "--socket") != 0) {
+    std::fprintf(stderr, "vistrel-decoder: started by the viewer only (--socket N)\n");
+    return 2;
+  }
+  const int socket = std::atoi(argv[2]);
+  // The readers' registry rows, as the main window has them, before the doors close.
+  vistrel::RegisterMainWindowFormats();
+  const std::uint64_t start = AddressSpaceNow();
+  const vistrel::sandbox::ConfinementReport report =
+      vistrel::sandbox::ConfineThisProcess(socket, {start ? start + kAddressSpaceAboveStart : 0});
+  vistrel::sandbox::RunDecoderService(socket, vistrel::DecodeForViewer, {}, report);
+  return 0;
+}

@@ -1,0 +1,95 @@
+// Vistrel - picture viewer and organiser.
+// The decoder process gives exactly what the viewer's own load gives: the same kind, frames,
+// pixels, palettes and notices, or the same error, for every fixture it reads.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "picture/picture_format_registry.h"
+#include "picture/raster_graphic.h"
+#include "picture/sandboxed_load.h"
+#include "support/temp_dir.h"
+
+namespace vistrel {
+namespace {
+
+struct Outcome {
+  std::string error;
+  GraphicKind kind = GraphicKind::Bitmap;
+  std::vector<Bitmap> frames;
+  std::vector<int> delays;
+  std::vector<std::string> notices;
+  std::vector<std::uint8_t> source_bytes;
+};
+
+Outcome Describe(const std::function<LoadedImage()>& load) {
+  Outcome out;
+  try {
+    LoadedImage image = load();
+    out.kind = image.graphic->kind();
+    for (int i = 0; i < image.graphic->frameCount(); ++i) {
+      image.graphic->setFrame(i);
+      out.frames.push_back(*image.graphic->bitmap());
+      out.delays.push_back(image.graphic->frameDelayMs(i));
+    }
+    for (const LoadNotice& n : image.notices) out.notices.push_back(n.title + "|" + n.text + (n.read_failed ? "|failed" : ""));
+    if (const auto* raster = dynamic_cast<const RasterGraphic*>(image.graphic.get())) out.source_bytes = raster->sourceBytes();
+  } catch (const Error& e) {
+    out.error = e.what();
+  }
+  return out;
+}
+
+TEST(DecoderPixelIdentity, EveryFixtureTheDecoderReadsComesOutAsInTheViewer) {
+  RegisterMainWindowFormats();
+  sandbox::DecoderClient client(sandbox::FindDecoderProgram());
+  int compared = 0, decoded = 0;
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(test::DataPath("")))
+    if (entry.is_regular_file() && DecodesInDecoder(entry.path().string())) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  for (const std::filesystem::path& file : files) {
+    const std::string path = file.string();
+    const Outcome viewer = Describe([&] { return LoadImageForViewer(path); });
+    const Outcome confined = Describe([&] { return LoadThroughDecoder(client, path); });
+    SCOPED_TRACE(path);
+    EXPECT_EQ(confined.error, viewer.error);
+    EXPECT_EQ(confined.kind, viewer.kind);
+    EXPECT_EQ(confined.delays, viewer.delays);
+    EXPECT_EQ(confined.notices, viewer.notices);
+    EXPECT_EQ(confined.source_bytes, viewer.source_bytes);
+    ASSERT_EQ(confined.frames.size(), viewer.frames.size());
+    for (std::size_t i = 0; i < viewer.frames.size(); ++i) EXPECT_TRUE(confined.frames[i] == viewer.frames[i]) << "frame " << i;
+    ++compared;
+    decoded += viewer.error.empty() ? 1 : 0;
+  }
+  // The fixture folders hold pictures of every raster family the decoder reads.
+  EXPECT_GE(compared, 40);
+  EXPECT_GE(decoded, 30);
+  EXPECT_EQ(client.startedCount(), 1);  // one process for all of them
+}
+
+// Pixels mapped from the decoder can be changed in the viewer (a flip, a paste) without reaching
+// the shared memory, and copies are ordinary bitmaps.
+TEST(DecoderPixelIdentity, MappedPixelsAreTheViewersToChange) {
+  RegisterMainWindowFormats();
+  sandbox::DecoderClient client(sandbox::FindDecoderProgram());
+  const std::string path = test::DataPath("bmp/") ;
+  std::string first;
+  for (const auto& entry : std::filesystem::directory_iterator(path))
+    if (entry.path().extension() == ".bmp" && (first.empty() || entry.path().string() < first)) first = entry.path().string();
+  ASSERT_FALSE(first.empty());
+  LoadedImage a = LoadThroughDecoder(client, first);
+  const Bitmap before = *a.graphic->bitmap();
+  Bitmap* pixels = a.graphic->mutableBitmap();
+  ASSERT_TRUE(pixels);
+  pixels->data()[0] ^= 0xFF;
+  EXPECT_FALSE(*pixels == before);
+  const LoadedImage b = LoadThroughDecoder(client, first);
+  EXPECT_TRUE(*b.graphic->bitmap() == before);
+  pixels->reset(1, 1, PixelFormat::k24);  // lets go of the mapping
+  EXPECT_EQ(pixels->width(), 1);
+}
+
+}  // namespace
+}  // namespace vistrel

@@ -1,0 +1,64 @@
+// Vistrel - picture viewer and organiser.
+#include <gtest/gtest.h>
+
+#include "sandbox/wire.h"
+#include "util/error.h"
+
+namespace vistrel::sandbox {
+namespace {
+
+TEST(DecoderWire, RequestAndReplyComeBackAsSent) {
+  DecodeRequest request{Op::Decode, "/pictures/été.JPG", {640, 480, 1}};
+  const DecodeRequest back = DecodeRequestBytes(EncodeRequest(request));
+  EXPECT_EQ(back.op, Op::Decode);
+  EXPECT_EQ(back.name, request.name);
+  EXPECT_EQ(back.options.reduce_to_width, 640);
+  EXPECT_EQ(back.options.reduce_to_height, 480);
+  EXPECT_EQ(back.options.registry_only, 1);
+
+  DecodeReply reply;
+  reply.ok = true;
+  reply.kind = 3;
+  reply.frames.push_back({2, 3, 8, 40, 16, {{1, 2, 3, 0}, {250, 251, 252, 0}}});
+  reply.notices.push_back({"Error", "Picture reading failed!", true});
+  const DecodeReply got = DecodeReplyBytes(EncodeReply(reply));
+  ASSERT_EQ(got.frames.size(), 1u);
+  EXPECT_EQ(got.frames[0].width, 2);
+  EXPECT_EQ(got.frames[0].delay_ms, 40);
+  EXPECT_EQ(got.frames[0].palette, reply.frames[0].palette);
+  ASSERT_EQ(got.notices.size(), 1u);
+  EXPECT_TRUE(got.notices[0].read_failed);
+  EXPECT_EQ(got.notices[0].text, "Picture reading failed!");
+}
+
+// The options block carries its own length: a sender with more fields than the reader knows, or
+// fewer, is still understood.
+TEST(DecoderWire, OptionsFromANewerOrOlderSenderAreRead) {
+  std::vector<std::uint8_t> bytes = EncodeRequest({Op::Decode, "a.png", {7, 9, 0}});
+  // Newer: one more 4-byte field at the end of the block (the block is the message's tail).
+  std::vector<std::uint8_t> newer = bytes;
+  const std::size_t block_at = newer.size() - 12 - 4;
+  newer[block_at] = 16;
+  newer.insert(newer.end(), {0xAA, 0xBB, 0xCC, 0xDD});
+  EXPECT_EQ(DecodeRequestBytes(newer).options.reduce_to_height, 9);
+  // Older: the block holds the two reduction fields only.
+  std::vector<std::uint8_t> older(bytes.begin(), bytes.end() - 4);
+  older[block_at] = 8;
+  const DecodeRequest o = DecodeRequestBytes(older);
+  EXPECT_EQ(o.options.reduce_to_width, 7);
+  EXPECT_EQ(o.options.registry_only, 0);
+}
+
+TEST(DecoderWire, MessagesCutShortOrWithAbsurdCountsAreRefused) {
+  const std::vector<std::uint8_t> bytes = EncodeRequest({Op::Decode, "a.png", {}});
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut)
+    EXPECT_THROW(DecodeRequestBytes(std::span(bytes).first(cut)), Error) << cut;
+  DecodeReply reply;
+  reply.ok = true;
+  std::vector<std::uint8_t> r = EncodeReply(reply);
+  r[4 + 4 + 4 + 4 + 4] = 0xFF;  // the frame count: far more frames than the message holds
+  EXPECT_THROW(DecodeReplyBytes(r), Error);
+}
+
+}  // namespace
+}  // namespace vistrel::sandbox
