@@ -63,6 +63,12 @@ bool EnterNamespaces(std::string& detail) {
   // Writing and messages only on the socket to the viewer.
   for (int call : {SCMP_SYS(write), SCMP_SYS(writev), SCMP_SYS(sendmsg), SCMP_SYS(recvmsg)})
     allow_if(call, SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(socket)));
+  // Threads (the photo decoders convert rows on a second thread, libraries decode on several),
+  // never a new process: clone only with CLONE_THREAD. clone3 passes its flags in memory the
+  // filter cannot read, so it answers ENOSYS and the C library falls back to clone.
+  allow_if(SCMP_SYS(clone), SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD));
+  ok = ok && seccomp_rule_add(ctx, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
+  for (int call : {SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(sched_getaffinity)}) allow(call);
   // Per-request limits on itself only (pid 0), and signals only to itself (abort, a crash).
   allow_if(SCMP_SYS(prlimit64), SCMP_A0(SCMP_CMP_EQ, 0));
   allow(SCMP_SYS(setrlimit));

@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <mutex>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "formats/pixel_memory_source.h"
 #include "util/error.h"
@@ -153,6 +155,13 @@ std::vector<std::string> ProbeConfinement(int handed_fd) {
   const pid_t child = ::fork();
   if (child == 0) ::_exit(0);
   lines.push_back("fork: " + Outcome(child));
+  // A thread is allowed (decoders use them); only new processes are refused.
+  try {
+    std::thread([] {}).join();
+    lines.push_back("thread: succeeded");
+  } catch (const std::system_error& error) {
+    lines.push_back(std::string("thread: ") + error.what());
+  }
   const ssize_t w = ::write(handed_fd, "x", 1);
   lines.push_back("write: " + Outcome(static_cast<int>(w)));
   return lines;

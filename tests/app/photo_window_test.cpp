@@ -132,7 +132,7 @@ TEST_F(PhotoWindowTest, TheFirstPaintIsUprightToo) {
         return w->windowTitle() == title && !view->showsPreview();
       },
       20000);
-  ASSERT_TRUE(ended);
+  ASSERT_TRUE(ended) << w->windowTitle().toStdString() << (view->showsPreview() ? " (preview)" : "");
   EXPECT_FALSE(landscape_frame);
   const Graphic* g = view->picture().graphic();
   ASSERT_TRUE(g && g->bitmap());

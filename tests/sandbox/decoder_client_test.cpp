@@ -85,6 +85,7 @@ TEST_F(DecoderClientTest, ConfinedDecoderCannotOpenConnectExecForkOrWrite) {
       {"connect", "Operation not permitted"},  // a local socket by name
       {"execve", "Operation not permitted"},   // a program
       {"fork", "Operation not permitted"},     // a process
+      {"thread", "succeeded"},                 // but a thread of its own
       {"write", "Operation not permitted"},    // any descriptor but its socket
   };
   ASSERT_EQ(lines.size(), std::size(kExpected));

@@ -34,19 +34,29 @@ TEST(DecoderWire, RequestAndReplyComeBackAsSent) {
 // The options block carries its own length: a sender with more fields than the reader knows, or
 // fewer, is still understood.
 TEST(DecoderWire, OptionsFromANewerOrOlderSenderAreRead) {
-  std::vector<std::uint8_t> bytes = EncodeRequest({Op::Decode, "a.png", {7, 9, 0}});
-  // Newer: one more 4-byte field at the end of the block (the block is the message's tail).
+  DecodeOptions sent;
+  sent.reduce_to_width = 7;
+  sent.reduce_to_height = 9;
+  sent.auto_rotate = 0;
+  std::vector<std::uint8_t> bytes = EncodeRequest({Op::Decode, "a.png", sent});
+  // The options block (four 4-byte fields after its 4-byte length) is the message's tail.
+  const std::size_t fields = 4 * 4;
+  const std::size_t block_at = bytes.size() - fields - 4;
+  ASSERT_EQ(bytes[block_at], fields);
+  // Newer: one more 4-byte field at the end of the block.
   std::vector<std::uint8_t> newer = bytes;
-  const std::size_t block_at = newer.size() - 12 - 4;
-  newer[block_at] = 16;
+  newer[block_at] = fields + 4;
   newer.insert(newer.end(), {0xAA, 0xBB, 0xCC, 0xDD});
-  EXPECT_EQ(DecodeRequestBytes(newer).options.reduce_to_height, 9);
-  // Older: the block holds the two reduction fields only.
-  std::vector<std::uint8_t> older(bytes.begin(), bytes.end() - 4);
+  const DecodeRequest n = DecodeRequestBytes(newer);
+  EXPECT_EQ(n.options.reduce_to_height, 9);
+  EXPECT_EQ(n.options.auto_rotate, 0);
+  // Older: the block holds the two reduction fields only; the rest take their defaults.
+  std::vector<std::uint8_t> older(bytes.begin(), bytes.end() - 8);
   older[block_at] = 8;
   const DecodeRequest o = DecodeRequestBytes(older);
   EXPECT_EQ(o.options.reduce_to_width, 7);
   EXPECT_EQ(o.options.registry_only, 0);
+  EXPECT_EQ(o.options.auto_rotate, 1);
 }
 
 TEST(DecoderWire, MessagesCutShortOrWithAbsurdCountsAreRefused) {
