@@ -53,6 +53,8 @@ void PrintPicture(const Graphic& g) {
   std::printf("kind: %s\n", GraphicKindName(g.kind()));
   std::printf("width: %d\nheight: %d\n", g.width(), g.height());
   if (g.kind() == GraphicKind::Bitmap && g.bitmap()) std::printf("bits: %d\n", g.bitmap()->bitsPerPixel());
+  if (g.frameCount() > 1) std::printf("frames: %d\n", g.frameCount());
+  if (g.pageCount() > 1) std::printf("pages: %d\n", g.pageCount());
 }
 
 // A library or comic: its kind and entry count, or one entry's name, kind and size.

@@ -4,9 +4,11 @@
 #include "formats/pcx.h"
 #include "formats/pgm.h"
 #include "formats/tiff.h"
+#include "formats/foreign/tiff_libtiff.h"
 #include "formats/ico.h"
 #include "formats/tga.h"
 #include "formats/wbmp.h"
+#include "picture/foreign_loaders.h"
 #include "picture/icon_graphic.h"
 #include "formats/jpeg.h"
 #include "picture/metafile/dxf_graphic.h"
@@ -40,8 +42,10 @@ std::unique_ptr<Graphic> LoadNetworkGraphicFile(std::vector<std::uint8_t> bytes)
 }
 
 // TIFF, PCX and Netpbm files loaded by extension become Bitmap-kind graphics. The registry path
-// has no way to show notices, so a partly read TIFF just shows what was read.
+// has no way to show notices, so a partly read TIFF just shows what was read. Forms the own TIFF
+// reader refuses go to libtiff.
 std::unique_ptr<Graphic> LoadTiffGraphic(std::vector<std::uint8_t> bytes) {
+  if (!OwnTiffReaderTakes(bytes)) return LoadLibtiffGraphic(bytes);
   return std::make_unique<RasterGraphic>(GraphicKind::Bitmap, DecodeTiffInMemory(bytes, bytes.size()).bitmap);
 }
 std::unique_ptr<Graphic> LoadPcxGraphic(std::vector<std::uint8_t> bytes) {

@@ -40,6 +40,9 @@ class Graphic {
   virtual int frameDelayMs(int /*frame*/) const { return 0; }
   virtual void setFrame(int /*frame*/) {}
   virtual int currentFrame() const { return 0; }
+
+  // Pages of a multi-page file of which only the first is shown (a TIFF through libtiff).
+  virtual int pageCount() const { return 1; }
 };
 
 }  // namespace vistrel

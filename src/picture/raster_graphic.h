@@ -31,10 +31,14 @@ class RasterGraphic : public Graphic {
   // so that an unchanged picture saves byte for byte); empty otherwise.
   const std::vector<std::uint8_t>& sourceBytes() const { return source_bytes_; }
 
+  int pageCount() const override { return page_count_; }
+  void setPageCount(int pages) { page_count_ = pages; }
+
  private:
   GraphicKind kind_;
   Bitmap bitmap_;
   std::vector<std::uint8_t> source_bytes_;
+  int page_count_ = 1;
 };
 
 }  // namespace vistrel

@@ -6,6 +6,8 @@
 #include "formats/pcx.h"
 #include "formats/pgm.h"
 #include "formats/tiff.h"
+#include "formats/foreign/tiff_libtiff.h"
+#include "picture/foreign_loaders.h"
 #include "picture/bitmap_qimage.h"
 #include "picture/dicom_viewer_load.h"
 #include "picture/icon_graphic.h"
@@ -59,6 +61,14 @@ LoadedImage ReadMatrixForViewer(const std::string& path, const ViewerLoadOptions
 }
 LoadedImage ReadDicomForViewer(const std::string& path, const ViewerLoadOptions&) { return LoadDicomForViewer(path); }
 LoadedImage ReadTiffForViewer(const std::string& path, const ViewerLoadOptions&) {
+  {
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+    if (!OwnTiffReaderTakes(bytes)) {
+      LoadedImage image;
+      image.graphic = LoadLibtiffGraphic(bytes);
+      return image;
+    }
+  }
   TiffLoadResult tiff = LoadTiff(path);  // in-memory, then strip-wise on error
   LoadedImage image = AsBitmapImage(std::move(tiff.bitmap));
   for (TiffNotice& n : tiff.notices) {

@@ -1,0 +1,56 @@
+// Vistrel - picture viewer and organiser.
+// The roads to the readers of outside libraries: registry rows, viewer routes and the command line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "picture/picture_format_registry.h"
+#include "picture/viewer_load.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+#include "util/error.h"
+
+namespace vistrel {
+namespace {
+
+using test::DataPath;
+
+TEST(ForeignGlue, TiffFormsOfLibtiffLoadThroughRegistryAndViewer) {
+  const std::string path = DataPath("foreign/tiff/two_pages.tif");
+  for (const std::string ext : {"tif", "tiff", "fax"}) ASSERT_TRUE(PictureFormatRegistry::global().find(ext));
+  const std::unique_ptr<Graphic> by_registry = LoadGraphicFromFile(PictureFormatRegistry::global(), path);
+  const LoadedImage by_viewer = LoadImageForViewer(path);
+  for (const Graphic* g : {by_registry.get(), by_viewer.graphic.get()}) {
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->kind(), GraphicKind::Bitmap);
+    EXPECT_EQ(g->width(), 37);
+    EXPECT_EQ(g->pageCount(), 2);
+    ASSERT_TRUE(g->bitmap());
+  }
+  EXPECT_EQ(*by_registry->bitmap(), *by_viewer.graphic->bitmap());
+  EXPECT_TRUE(by_viewer.notices.empty());
+}
+
+TEST(ForeignGlue, CommandLineInfoConvertAndRefusals) {
+  RegisterMainWindowFormats();  // the PNG row that reads the converted file back
+  test::TempDir dir;
+  const test::ChildResult info = test::RunChild(VISTREL_CLI_PATH, {"info", DataPath("foreign/tiff/two_pages.tif")}, dir.path().string());
+  EXPECT_EQ(info.status, 0);
+  EXPECT_EQ(info.out, "type: Tagged Image File Format\nkind: bitmap\nwidth: 37\nheight: 11\nbits: 24\npages: 2\n");
+
+  const std::string png = dir.file("cmyk.png");
+  const test::ChildResult convert = test::RunChild(VISTREL_CLI_PATH, {"convert", DataPath("foreign/tiff/cmyk_lzw.tif"), png}, dir.path().string());
+  EXPECT_EQ(convert.status, 0) << convert.err;
+  const std::unique_ptr<Graphic> back = LoadGraphicFromFile(PictureFormatRegistry::global(), png);
+  EXPECT_EQ(back->width(), 37);
+
+  const std::string bad = DataPath("foreign/tiff/must_fail/damaged_deflate.tif");
+  const std::string out = dir.file("bad.png");
+  const test::ChildResult refused = test::RunChild(VISTREL_CLI_PATH, {"convert", bad, out}, dir.path().string());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "vistrel-cli: " + bad + ": TIFF: Decoding error at scanline 0\n");
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+}  // namespace
+}  // namespace vistrel
