@@ -17,7 +17,7 @@ trap 'rm -rf "$tmp"' EXIT
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$tmp}
 
 # Fractal colour with grain: entropy like a camera photo.
-convert -size 6000x4000 plasma:fractal -blur 0x1 -attenuate 0.5 +noise Gaussian "$tmp/photo.ppm"
+convert -size 6000x4000 plasma:fractal -blur 0x1 -attenuate 0.5 +noise Gaussian -depth 8 "$tmp/photo.ppm"
 
 cpu() {
   local TIMEFORMAT='%3U %3S'
@@ -45,7 +45,7 @@ for format in "${formats[@]}"; do
       pnmtotiff -none "$tmp/photo.ppm" > "$tmp/plain.tif" 2>/dev/null
       tiffcp -c zip "$tmp/plain.tif" "$tmp/photo.tif"
       tiffcp -c packbits "$tmp/plain.tif" "$tmp/packbits.tif"
-      tiffcp -c jpeg "$tmp/plain.tif" "$tmp/jpeg.tif"
+      tiffcp -c jpeg -r 16 "$tmp/plain.tif" "$tmp/jpeg.tif"
       compare "TIFF deflate" "$tmp/photo.tif" tiffcp -c none "$tmp/photo.tif" "$tmp/out.tif"
       compare "TIFF packbits" "$tmp/packbits.tif" tiffcp -c none "$tmp/packbits.tif" "$tmp/out.tif"
       compare "TIFF JPEG (to RGBA)" "$tmp/jpeg.tif" tiff2rgba -c none "$tmp/jpeg.tif" "$tmp/out.tif"

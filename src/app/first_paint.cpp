@@ -11,6 +11,7 @@
 #include "app/view_scaler.h"
 #include "formats/jpeg.h"
 #include "picture/bitmap_qimage.h"
+#include "picture/foreign_loaders.h"
 #include "picture/picture_format_registry.h"
 #include "formats/transform/downscale.h"
 #include "platform/native_names.h"
@@ -23,14 +24,15 @@ namespace {
 // The JPEG header sits in the first few kilobytes (after any Exif block, at most 64 KB each).
 constexpr std::size_t kHeaderBytes = 256 * 1024;
 
-bool LoadsAsJpeg(const QString& file) {
-  if (RouteForFile(NativePath(file)) != LoadRoute::Registry) return false;
+// The registry row of a file with a reduced decode: JPEG's, or one of an outside library's.
+const PictureFormatEntry* QuickEntry(const QString& file) {
+  if (RouteForFile(NativePath(file)) != LoadRoute::Registry) return nullptr;
   const PictureFormatEntry* entry = PictureFormatRegistry::global().find(FileExtension(NativePath(file)));
-  return entry && entry->kind == GraphicKind::Jpeg;
+  return entry && (entry->kind == GraphicKind::Jpeg || ReducedDecoderFor(entry->kind)) ? entry : nullptr;
 }
 
-// The picture's size when it is a JPEG whose header can be read; an empty size otherwise.
-QSize JpegHeaderSize(const QString& file) {
+// The picture's size when its header can be read; an empty size otherwise.
+QSize HeaderSize(const QString& file, GraphicKind kind) {
   std::vector<std::uint8_t> head(kHeaderBytes);
   {
     std::FILE* in = std::fopen(NativePath(file).c_str(), "rb");
@@ -39,6 +41,10 @@ QSize JpegHeaderSize(const QString& file) {
     std::fclose(in);
   }
   try {
+    if (const ReducedDecoder* reduced = ReducedDecoderFor(kind)) {
+      int width = 0, height = 0;
+      return reduced->header_size(head, width, height) ? QSize(width, height) : QSize();
+    }
     const JpegSize size = ReadJpegSize(head);
     return {size.width, size.height};
   } catch (const std::exception&) {
@@ -48,7 +54,9 @@ QSize JpegHeaderSize(const QString& file) {
 
 // The quick decode: at least half the fitted size. That is usually libjpeg's 1/8 scale, whose
 // inverse transform is nearly free; shown for a moment, the slight enlargement does not matter.
-Bitmap QuickDecode(const std::vector<std::uint8_t>& bytes, QSize fitted) {
+// Other formats decode straight to the fitted size.
+Bitmap QuickDecode(const std::vector<std::uint8_t>& bytes, QSize fitted, GraphicKind kind = GraphicKind::Jpeg) {
+  if (const ReducedDecoder* reduced = ReducedDecoderFor(kind)) return reduced->decode(bytes, fitted.width(), fitted.height());
   return DecodeJpegScaled(bytes, (fitted.width() + 1) / 2, (fitted.height() + 1) / 2);
 }
 
@@ -88,7 +96,9 @@ FirstPaint::~FirstPaint() {
 
 void FirstPaint::start(const QString& file, QSize area, std::function<void()> then) {
   then_ = std::move(then);
-  const QSize picture = LoadsAsJpeg(file) ? JpegHeaderSize(file) : QSize();
+  const PictureFormatEntry* quick = QuickEntry(file);
+  const GraphicKind kind = quick ? quick->kind : GraphicKind::Jpeg;
+  const QSize picture = quick ? HeaderSize(file, kind) : QSize();
   const QSize fitted = picture.isEmpty() || area.isEmpty()
                            ? QSize()
                            : FitSize(picture.width(), picture.height(), area.width(), area.height());
@@ -105,9 +115,9 @@ void FirstPaint::start(const QString& file, QSize area, std::function<void()> th
   prefetcher_->want({file}, area, FittedCopyOf);
   std::future<Bitmap> early;
   if (Early().reduced.valid() && AbsoluteName(Early().file) == file) early = std::move(Early().reduced);
-  decoder_ = std::thread([this, path = NativePath(file), fitted, early = std::move(early)]() mutable {
+  decoder_ = std::thread([this, path = NativePath(file), fitted, kind, early = std::move(early)]() mutable {
     try {
-      const Bitmap reduced = early.valid() ? early.get() : QuickDecode(ReadFileBytes(path), fitted);
+      const Bitmap reduced = early.valid() ? early.get() : QuickDecode(ReadFileBytes(path), fitted, kind);
       const QImage preview =
           reduced.width() >= fitted.width() && reduced.height() >= fitted.height()
               ? ImageOwningBitmap(DownscaleByArea(reduced, fitted.width(), fitted.height()))

@@ -31,6 +31,7 @@ std::string OwnFormatExtension(const Graphic& graphic, const std::string& entry_
     case GraphicKind::Jpeg: return ".jpg";
     case GraphicKind::Gif: return ".gif";
     case GraphicKind::Png: return ".png";
+    case GraphicKind::WebP: return ".png";  // read only; PNG keeps its transparency
     case GraphicKind::Dib: return ".dib";
     case GraphicKind::Wbmp: return ".wbmp";
     case GraphicKind::Icon: return ".ico";

@@ -38,6 +38,7 @@ bool InfoNeedsGui(const Args& args) {
     case GraphicKind::Jpeg:
     case GraphicKind::Gif:
     case GraphicKind::Png:
+    case GraphicKind::WebP:
     case GraphicKind::Targa:
     case GraphicKind::Dib:
     case GraphicKind::Wbmp:

@@ -1,35 +1,53 @@
 // Vistrel - picture viewer and organiser.
 #include "picture/foreign_loaders.h"
 
+#include "formats/foreign/over_white.h"
 #include "formats/foreign/tiff_libtiff.h"
+#include "formats/foreign/webp_reader.h"
+#include "picture/frames_graphic.h"
+#include "util/error.h"
 #include "picture/raster_graphic.h"
 
 namespace vistrel {
 
-namespace {
-
-// Straight alpha composed over white, rounded: colour * a / 255 + 255 - a.
-Bitmap OverWhite(const Bitmap& bgra) {
-  Bitmap out = Bitmap::Unfilled(bgra.width(), bgra.height(), PixelFormat::k24);
-  for (int y = 0; y < bgra.height(); ++y) {
-    const std::uint8_t* in = bgra.row(y);
-    std::uint8_t* o = out.row(y);
-    for (int x = 0; x < bgra.width(); ++x, in += 4, o += 3) {
-      const unsigned a = in[3];
-      for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>((in[c] * a + 255u * (255u - a) + 127u) / 255u);
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 std::unique_ptr<Graphic> LoadLibtiffGraphic(std::span<const std::uint8_t> bytes) {
   LibtiffPicture tiff = DecodeTiffWithLibtiff(bytes);
-  Bitmap pixels = tiff.bitmap.format() == PixelFormat::k32 ? OverWhite(tiff.bitmap) : std::move(tiff.bitmap);
+  Bitmap pixels = tiff.bitmap.format() == PixelFormat::k32 ? ComposedOverWhite(tiff.bitmap) : std::move(tiff.bitmap);
   auto graphic = std::make_unique<RasterGraphic>(GraphicKind::Bitmap, std::move(pixels));
   graphic->setPageCount(tiff.page_count);
   return graphic;
+}
+
+std::unique_ptr<Graphic> LoadWebpGraphic(std::vector<std::uint8_t> bytes) {
+  WebpPicture webp = DecodeWebp(bytes);
+  std::vector<RasterFrame> frames;
+  frames.reserve(webp.frames.size());
+  for (WebpFrame& f : webp.frames) frames.push_back({std::move(f.pixels), f.delay_ms});
+  return std::make_unique<FramesGraphic>(GraphicKind::WebP, std::move(frames), webp.loop_count);
+}
+
+namespace {
+
+bool WebpHeaderSize(std::span<const std::uint8_t> head, int& width, int& height) {
+  try {
+    const WebpInfo info = ReadWebpInfo(head);
+    width = info.width;
+    height = info.height;
+    return true;
+  } catch (const Error&) {
+    return false;
+  }
+}
+
+constexpr ReducedDecoder kWebpReduced{WebpHeaderSize, DecodeWebpScaled};
+
+}  // namespace
+
+const ReducedDecoder* ReducedDecoderFor(GraphicKind kind) {
+  switch (kind) {
+    case GraphicKind::WebP: return &kWebpReduced;
+    default: return nullptr;
+  }
 }
 
 }  // namespace vistrel

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "picture/graphic.h"
 
@@ -13,5 +14,18 @@ namespace vistrel {
 // A TIFF through libtiff: the first page as a bitmap (transparency composed over white, as the
 // own reader's bitmaps are opaque too), with the file's page count.
 std::unique_ptr<Graphic> LoadLibtiffGraphic(std::span<const std::uint8_t> bytes);
+
+// A WebP still or animation (frames, delays and loop count of the file).
+std::unique_ptr<Graphic> LoadWebpGraphic(std::vector<std::uint8_t> bytes);
+
+// The cheap forms of a kind's decode that the first paint and the thumbnails use: the picture's
+// size from the start of the file, and a decode to about max_width x max_height (proportions
+// kept, never larger than the picture; 24 bits, transparency over white).
+struct ReducedDecoder {
+  bool (*header_size)(std::span<const std::uint8_t> head, int& width, int& height);
+  Bitmap (*decode)(std::span<const std::uint8_t> bytes, int max_width, int max_height);
+};
+// Null for kinds without one.
+const ReducedDecoder* ReducedDecoderFor(GraphicKind kind);
 
 }  // namespace vistrel

@@ -82,6 +82,7 @@ GraphicLoader LoaderForKind(GraphicKind kind) {
     case GraphicKind::Wbmp:
       return [](std::vector<std::uint8_t> bytes) -> std::unique_ptr<Graphic> { return std::make_unique<RasterGraphic>(GraphicKind::Wbmp, ReadWbmp(bytes)); };
     case GraphicKind::Dxf: return LoadDxfFile;
+    case GraphicKind::WebP: return LoadWebpGraphic;
   }
   return nullptr;
 }
@@ -100,6 +101,7 @@ void RegisterCodecFormats(PictureFormatRegistry& registry) {
   for (const char* ext : {"win", "vst", "vda", "icb"}) add(ext, "Targa image", GraphicKind::Targa);
   for (const char* ext : {"tif", "tiff", "fax"}) registry.add({ext, "TIFF image", GraphicKind::Bitmap, LoadTiffGraphic});
   for (const char* ext : {"pcx", "pcc", "scr"}) registry.add({ext, "PCX image", GraphicKind::Bitmap, LoadPcxGraphic});
+  add("webp", "WebP image", GraphicKind::WebP);
   for (const char* ext : {"pgm", "ppm", "pbm"}) registry.add({ext, "Portable grey map", GraphicKind::Bitmap, LoadNetpbmGraphic});
 }
 

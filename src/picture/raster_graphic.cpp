@@ -25,6 +25,7 @@ const char* GraphicKindName(GraphicKind kind) {
     case GraphicKind::Dib: return "dib";
     case GraphicKind::Wbmp: return "wbmp";
     case GraphicKind::Dxf: return "dxf";
+    case GraphicKind::WebP: return "webp";
   }
   return "unknown";
 }

@@ -33,13 +33,15 @@ TEST(ExtensionLists, ExactEntriesAgainstPieceOfText) {
   EXPECT_FALSE(ExtensionOccursIn("/x/noext", kKnownExtensions));
   EXPECT_FALSE(ExtensionOccursIn("/x/a.txt", kKnownExtensions));
   EXPECT_TRUE(ExtensionOccursIn("/x/drawing.WmF", kNoSaveExtensions));
+  EXPECT_TRUE(ExtensionIsListed("/x/photo.WebP", kKnownExtensions));  // formats of outside libraries
+  EXPECT_TRUE(ExtensionIsListed("/x/photo.webp", kListDropExtensions));
 }
 
-TEST(OpenDialogFilter, ListsTheTwentyExtensions) {
+TEST(OpenDialogFilter, ListsTheTwentyExtensionsThenThoseOfOutsideLibraries) {
   const QString filter = OpenDialogFilter();
   EXPECT_TRUE(filter.startsWith(QStringLiteral("All Known File Formats|*.GIF;*.BMP;*.JPG")));
-  EXPECT_TRUE(filter.endsWith(QStringLiteral("*.VSMAX;*.DICOM")));
-  EXPECT_EQ(filter.count(QLatin1Char(';')), 19);
+  EXPECT_TRUE(filter.endsWith(QStringLiteral("*.VSMAX;*.DICOM;*.WEBP")));
+  EXPECT_EQ(filter.count(QLatin1Char(';')), 20);
 }
 
 TEST(SplitText, EmptyTextLeavesTheListAlone) {

@@ -52,5 +52,34 @@ TEST(ForeignGlue, CommandLineInfoConvertAndRefusals) {
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+TEST(ForeignGlue, WebpThroughRegistryInfoConvertAndRefusals) {
+  RegisterMainWindowFormats();
+  const PictureFormatEntry* row = PictureFormatRegistry::global().find("WEBP");
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->kind, GraphicKind::WebP);
+  test::TempDir dir;
+  const test::ChildResult info =
+      test::RunChild(VISTREL_CLI_PATH, {"info", DataPath("foreign/webp/animated.webp")}, dir.path().string());
+  EXPECT_EQ(info.status, 0);
+  EXPECT_EQ(info.out, "type: WebP Image\nkind: webp\nwidth: 24\nheight: 16\nframes: 3\n");
+
+  // Saved in a format of the program's own: transparency over white, like a PNG's.
+  const std::string bmp = dir.file("alpha.bmp");
+  const test::ChildResult convert =
+      test::RunChild(VISTREL_CLI_PATH, {"convert", DataPath("foreign/webp/alpha_lossless.webp"), bmp}, dir.path().string());
+  ASSERT_EQ(convert.status, 0) << convert.err;
+  const std::unique_ptr<Graphic> back = LoadGraphicFromFile(PictureFormatRegistry::global(), bmp);
+  ASSERT_TRUE(back->bitmap());
+  EXPECT_EQ(back->width(), 37);
+  EXPECT_EQ(back->bitmap()->pixelRgb(0, 0), 0xFFFFFFu);  // alpha 0 at the left edge
+
+  const std::string bad = DataPath("foreign/webp/must_fail/truncated_lossy.webp");
+  const std::string out = dir.file("bad.png");
+  const test::ChildResult refused = test::RunChild(VISTREL_CLI_PATH, {"convert", bad, out}, dir.path().string());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "vistrel-cli: " + bad + ": WebP: the file ends before the picture does\n");
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 }  // namespace
 }  // namespace vistrel
