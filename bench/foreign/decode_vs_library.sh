@@ -2,15 +2,17 @@
 # CPU time (user + system) of `vistrel-cli info` (which decodes the whole picture as the viewer
 # does) beside the library's own command-line decoder on the same 24-megapixel picture, made here
 # from one photo-like source, runs interleaved so that a busy machine slows both alike. Prints
-# medians and their ratio per format.
-#   bench/foreign/decode_vs_library.sh BUILD_DIR [RUNS] [FORMAT...]     (formats: tiff webp)
-# Needs: ImageMagick's convert, bc, and per format its tools (libtiff-tools; webp).
+# medians and their ratio per format. The AVIF and HEIF decoders write raw YUV (y4m), so their
+# figures leave out the colour conversion that ours includes.
+#   bench/foreign/decode_vs_library.sh BUILD_DIR [RUNS] [FORMAT...]     (formats: tiff webp avif heif)
+# Needs: ImageMagick's convert, bc, and per format its tools (libtiff-tools; webp; libavif-bin;
+# libheif-examples).
 set -euo pipefail
 build=${1:?usage: decode_vs_library.sh BUILD_DIR [RUNS] [FORMAT...]}
 runs=${2:-9}
 shift 2 || shift $#
 formats=("$@")
-[ ${#formats[@]} -gt 0 ] || formats=(tiff webp)
+[ ${#formats[@]} -gt 0 ] || formats=(tiff webp avif heif)
 cli="$build/src/cli/vistrel-cli"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -53,6 +55,16 @@ for format in "${formats[@]}"; do
     webp)
       cwebp -quiet -q 90 "$tmp/photo.ppm" -o "$tmp/lossy.webp" 2>/dev/null || convert "$tmp/photo.ppm" -quality 90 "$tmp/lossy.webp"
       compare "WebP lossy" "$tmp/lossy.webp" dwebp -quiet "$tmp/lossy.webp" -ppm -o "$tmp/out.ppm"
+      ;;
+    avif)
+      convert "$tmp/photo.ppm" "$tmp/photo.png"
+      avifenc -s 8 --min 20 --max 30 -j 2 "$tmp/photo.png" "$tmp/photo.avif" >/dev/null
+      compare "AVIF 8-bit" "$tmp/photo.avif" avifdec --codec dav1d -j 2 "$tmp/photo.avif" "$tmp/out.y4m"
+      ;;
+    heif)
+      convert "$tmp/photo.ppm" "$tmp/photo.png"
+      heif-enc -q 80 "$tmp/photo.png" -o "$tmp/photo.heic" >/dev/null
+      compare "HEIC 8-bit" "$tmp/photo.heic" heif-convert "$tmp/photo.heic" "$tmp/out.y4m"
       ;;
     *) echo "unknown format $format" >&2; exit 2 ;;
   esac

@@ -33,6 +33,16 @@ const PictureFormatEntry* QuickEntry(const QString& file) {
 
 // The picture's size when its header can be read; an empty size otherwise.
 QSize HeaderSize(const QString& file, GraphicKind kind) {
+  if (const ReducedDecoder* reduced = ReducedDecoderFor(kind)) {
+    // HEIF's boxes point into the whole file and libheif checks them all, so these formats get
+    // the whole file; the reduced decode reads it next anyway, from the cache.
+    try {
+      int width = 0, height = 0;
+      return reduced->header_size(ReadFileBytes(NativePath(file)), width, height) ? QSize(width, height) : QSize();
+    } catch (const std::exception&) {
+      return {};
+    }
+  }
   std::vector<std::uint8_t> head(kHeaderBytes);
   {
     std::FILE* in = std::fopen(NativePath(file).c_str(), "rb");
@@ -41,10 +51,6 @@ QSize HeaderSize(const QString& file, GraphicKind kind) {
     std::fclose(in);
   }
   try {
-    if (const ReducedDecoder* reduced = ReducedDecoderFor(kind)) {
-      int width = 0, height = 0;
-      return reduced->header_size(head, width, height) ? QSize(width, height) : QSize();
-    }
     const JpegSize size = ReadJpegSize(head);
     return {size.width, size.height};
   } catch (const std::exception&) {

@@ -39,6 +39,8 @@ bool InfoNeedsGui(const Args& args) {
     case GraphicKind::Gif:
     case GraphicKind::Png:
     case GraphicKind::WebP:
+    case GraphicKind::Avif:
+    case GraphicKind::Heif:
     case GraphicKind::Targa:
     case GraphicKind::Dib:
     case GraphicKind::Wbmp:

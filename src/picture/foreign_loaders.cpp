@@ -1,6 +1,8 @@
 // Vistrel - picture viewer and organiser.
 #include "picture/foreign_loaders.h"
 
+#include "formats/foreign/avif_reader.h"
+#include "formats/foreign/heif_reader.h"
 #include "formats/foreign/over_white.h"
 #include "formats/foreign/tiff_libtiff.h"
 #include "formats/foreign/webp_reader.h"
@@ -26,7 +28,32 @@ std::unique_ptr<Graphic> LoadWebpGraphic(std::vector<std::uint8_t> bytes) {
   return std::make_unique<FramesGraphic>(GraphicKind::WebP, std::move(frames), webp.loop_count);
 }
 
+std::unique_ptr<Graphic> LoadAvifGraphic(std::vector<std::uint8_t> bytes) {
+  std::vector<RasterFrame> frames;
+  for (AvifFrame& f : DecodeAvif(bytes)) frames.push_back({std::move(f.pixels), f.delay_ms});
+  return std::make_unique<FramesGraphic>(GraphicKind::Avif, std::move(frames));
+}
+
+std::unique_ptr<Graphic> LoadHeifGraphic(std::vector<std::uint8_t> bytes) {
+  std::vector<RasterFrame> frames;
+  frames.push_back({DecodeHeif(bytes), 0});
+  return std::make_unique<FramesGraphic>(GraphicKind::Heif, std::move(frames));
+}
+
 namespace {
+
+// The header readers in the shape of ReducedDecoder: false when the header cannot be read.
+template <typename Info, Info (*Read)(std::span<const std::uint8_t>)>
+bool HeaderSize(std::span<const std::uint8_t> head, int& width, int& height) {
+  try {
+    const Info info = Read(head);
+    width = info.width;
+    height = info.height;
+    return true;
+  } catch (const Error&) {
+    return false;
+  }
+}
 
 bool WebpHeaderSize(std::span<const std::uint8_t> head, int& width, int& height) {
   try {
@@ -40,12 +67,16 @@ bool WebpHeaderSize(std::span<const std::uint8_t> head, int& width, int& height)
 }
 
 constexpr ReducedDecoder kWebpReduced{WebpHeaderSize, DecodeWebpScaled};
+constexpr ReducedDecoder kAvifReduced{HeaderSize<AvifInfo, ReadAvifInfo>, DecodeAvifReduced};
+constexpr ReducedDecoder kHeifReduced{HeaderSize<HeifInfo, ReadHeifInfo>, DecodeHeifReduced};
 
 }  // namespace
 
 const ReducedDecoder* ReducedDecoderFor(GraphicKind kind) {
   switch (kind) {
     case GraphicKind::WebP: return &kWebpReduced;
+    case GraphicKind::Avif: return &kAvifReduced;
+    case GraphicKind::Heif: return &kHeifReduced;
     default: return nullptr;
   }
 }

@@ -17,6 +17,10 @@ std::unique_ptr<Graphic> LoadLibtiffGraphic(std::span<const std::uint8_t> bytes)
 
 // A WebP still or animation (frames, delays and loop count of the file).
 std::unique_ptr<Graphic> LoadWebpGraphic(std::vector<std::uint8_t> bytes);
+// An AVIF picture, or an image sequence as an animation that plays for ever.
+std::unique_ptr<Graphic> LoadAvifGraphic(std::vector<std::uint8_t> bytes);
+// The primary image of a HEIF or HEIC file.
+std::unique_ptr<Graphic> LoadHeifGraphic(std::vector<std::uint8_t> bytes);
 
 // The cheap forms of a kind's decode that the first paint and the thumbnails use: the picture's
 // size from the start of the file, and a decode to about max_width x max_height (proportions

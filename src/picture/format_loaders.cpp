@@ -83,6 +83,8 @@ GraphicLoader LoaderForKind(GraphicKind kind) {
       return [](std::vector<std::uint8_t> bytes) -> std::unique_ptr<Graphic> { return std::make_unique<RasterGraphic>(GraphicKind::Wbmp, ReadWbmp(bytes)); };
     case GraphicKind::Dxf: return LoadDxfFile;
     case GraphicKind::WebP: return LoadWebpGraphic;
+    case GraphicKind::Avif: return LoadAvifGraphic;
+    case GraphicKind::Heif: return LoadHeifGraphic;
   }
   return nullptr;
 }
@@ -102,6 +104,9 @@ void RegisterCodecFormats(PictureFormatRegistry& registry) {
   for (const char* ext : {"tif", "tiff", "fax"}) registry.add({ext, "TIFF image", GraphicKind::Bitmap, LoadTiffGraphic});
   for (const char* ext : {"pcx", "pcc", "scr"}) registry.add({ext, "PCX image", GraphicKind::Bitmap, LoadPcxGraphic});
   add("webp", "WebP image", GraphicKind::WebP);
+  add("avif", "AVIF image", GraphicKind::Avif);
+  add("heic", "HEIF image", GraphicKind::Heif);
+  add("heif", "HEIF image", GraphicKind::Heif);
   for (const char* ext : {"pgm", "ppm", "pbm"}) registry.add({ext, "Portable grey map", GraphicKind::Bitmap, LoadNetpbmGraphic});
 }
 

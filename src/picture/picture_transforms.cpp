@@ -32,7 +32,9 @@ std::unique_ptr<Graphic> WithPixels(const Graphic& graphic, Bitmap pixels) {
   switch (kind) {
     case GraphicKind::Gif:
       return std::make_unique<GifGraphic>(GifFromBitmap(pixels));
-    case GraphicKind::WebP: {
+    case GraphicKind::WebP:
+    case GraphicKind::Avif:
+    case GraphicKind::Heif: {
       std::vector<RasterFrame> frames;
       frames.push_back({std::move(pixels), 0});
       return std::make_unique<FramesGraphic>(kind, std::move(frames));
@@ -73,6 +75,8 @@ const char* GraphicKindDescription(GraphicKind kind) {
     case GraphicKind::Gif: return "GIF image";
     case GraphicKind::Png: return "network graphic";
     case GraphicKind::WebP: return "WebP image";
+    case GraphicKind::Avif: return "AVIF image";
+    case GraphicKind::Heif: return "HEIF image";
     case GraphicKind::Targa: return "Targa image";
     case GraphicKind::Dib: return "DIB image";
     case GraphicKind::Wbmp: return "WBMP image";

@@ -26,6 +26,8 @@ const char* GraphicKindName(GraphicKind kind) {
     case GraphicKind::Wbmp: return "wbmp";
     case GraphicKind::Dxf: return "dxf";
     case GraphicKind::WebP: return "webp";
+    case GraphicKind::Avif: return "avif";
+    case GraphicKind::Heif: return "heif";
   }
   return "unknown";
 }

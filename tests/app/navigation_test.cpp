@@ -35,13 +35,15 @@ TEST(ExtensionLists, ExactEntriesAgainstPieceOfText) {
   EXPECT_TRUE(ExtensionOccursIn("/x/drawing.WmF", kNoSaveExtensions));
   EXPECT_TRUE(ExtensionIsListed("/x/photo.WebP", kKnownExtensions));  // formats of outside libraries
   EXPECT_TRUE(ExtensionIsListed("/x/photo.webp", kListDropExtensions));
+  EXPECT_TRUE(ExtensionIsListed("/x/IMG_0001.HEIC", kKnownExtensions));
+  EXPECT_TRUE(ExtensionIsListed("/x/photo.avif", kKnownExtensions));
 }
 
 TEST(OpenDialogFilter, ListsTheTwentyExtensionsThenThoseOfOutsideLibraries) {
   const QString filter = OpenDialogFilter();
   EXPECT_TRUE(filter.startsWith(QStringLiteral("All Known File Formats|*.GIF;*.BMP;*.JPG")));
-  EXPECT_TRUE(filter.endsWith(QStringLiteral("*.VSMAX;*.DICOM;*.WEBP")));
-  EXPECT_EQ(filter.count(QLatin1Char(';')), 20);
+  EXPECT_TRUE(filter.endsWith(QStringLiteral("*.VSMAX;*.DICOM;*.WEBP;*.AVIF;*.HEIC;*.HEIF")));
+  EXPECT_EQ(filter.count(QLatin1Char(';')), 23);
 }
 
 TEST(SplitText, EmptyTextLeavesTheListAlone) {

@@ -18,6 +18,10 @@ struct ForeignFormat {
 
 inline constexpr ForeignFormat kForeignFormats[] = {
     {".WEBP", "WebP Image", "image/webp", "WebP Image"},
+    {".AVIF", "AV1 Image File Format", "image/avif", "AV1 Image File"},
+    // shared-mime-info files .heic under image/heif (image/heic is its alias).
+    {".HEIC", "High Efficiency Image File Format", "image/heif", "HEIC Image (iPhone photos)"},
+    {".HEIF", "High Efficiency Image File Format", "image/heif", "HEIF Image"},
 };
 
 // " .WEBP ...": a blank before each extension, the form of the program's extension list texts.

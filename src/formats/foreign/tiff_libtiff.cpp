@@ -149,62 +149,78 @@ bool TakesDirectPath(const Layout& l) {
          l.samples >= colours && l.samples - colours == l.extra_count;
 }
 
-class SamplePlacer {
- public:
-  SamplePlacer(const Layout& l, Bitmap& out)
-      : out_(out), colours_(l.photometric == PHOTOMETRIC_RGB ? 3 : 1), alpha_(HasAlpha(l)),
-        invert_(l.photometric == PHOTOMETRIC_MINISWHITE), pixel_bytes_(out.bitsPerPixel() / 8) {}
-
-  // Sample `s` (in file order) of the pixel at (x, y).
-  void put(std::uint32_t x, std::uint32_t y, int s, std::uint8_t v) {
-    std::uint8_t* p = out_.row(static_cast<int>(y)) + std::size_t{x} * pixel_bytes_;
-    if (s < colours_) {
-      if (invert_) v = static_cast<std::uint8_t>(255 - v);
-      if (colours_ == 1) p[0] = p[1] = p[2] = v;
-      else p[2 - s] = v;  // red, green, blue into blue, green, red
-    } else if (s == colours_ && alpha_) {
-      p[3] = v;
-    }
-  }
-
- private:
-  Bitmap& out_;
-  int colours_;
-  bool alpha_;
-  bool invert_;
-  int pixel_bytes_;
+// Where the samples go: grey into all three colours (white-is-zero inverted), RGB reversed into
+// blue, green, red, the first extra sample into alpha when it is alpha; other extras are skipped.
+struct Destination {
+  int colours = 1;
+  bool alpha = false;
+  bool invert = false;
+  int pixel_bytes = 3;
 };
+
+std::uint8_t ToByte(std::uint8_t v) { return v; }
+std::uint8_t ToByte(std::uint16_t v) { return Reduce16(v); }
+
+// Whole pixels of contiguous samples, one row's run of `columns` pixels.
+template <typename Sample>
+void PlaceContiguousRun(const Destination& d, const Sample* in, int per_pixel, std::uint32_t columns, std::uint8_t* out) {
+  for (std::uint32_t c = 0; c < columns; ++c, in += per_pixel, out += d.pixel_bytes) {
+    if (d.colours == 3) {
+      out[0] = ToByte(in[2]), out[1] = ToByte(in[1]), out[2] = ToByte(in[0]);
+    } else {
+      const std::uint8_t v = d.invert ? static_cast<std::uint8_t>(255 - ToByte(in[0])) : ToByte(in[0]);
+      out[0] = out[1] = out[2] = v;
+    }
+    if (d.alpha) out[3] = ToByte(in[d.colours]);
+  }
+}
+
+// One plane's samples (planar configuration 2) into their byte of each pixel.
+template <typename Sample>
+void PlacePlaneRun(const Destination& d, const Sample* in, int plane, std::uint32_t columns, std::uint8_t* out) {
+  if (plane >= d.colours && !(plane == d.colours && d.alpha)) return;
+  for (std::uint32_t c = 0; c < columns; ++c, out += d.pixel_bytes) {
+    const std::uint8_t v = ToByte(in[c]);
+    if (plane == d.colours) out[3] = v;
+    else if (d.colours == 3) out[2 - plane] = v;
+    else out[0] = out[1] = out[2] = d.invert ? static_cast<std::uint8_t>(255 - v) : v;
+  }
+}
 
 // Places one decoded block (a strip or a tile) of `block_width` x `rows` pixels at (x0, y0):
 // every sample of the pixel when contiguous, sample `plane` only when planes are separate.
-void PlaceBlock(const Layout& l, const std::uint8_t* data, std::size_t bytes, std::uint32_t x0, std::uint32_t y0,
-                std::uint32_t block_width, std::uint32_t rows, int plane, SamplePlacer& placer) {
+// libtiff hands 16-bit samples over in this machine's byte order.
+template <typename Sample>
+void PlaceBlock(const Layout& l, const Destination& d, const std::uint8_t* data, std::size_t bytes, std::uint32_t x0,
+                std::uint32_t y0, std::uint32_t block_width, std::uint32_t rows, int plane, Bitmap& out) {
   const int per_pixel = l.planar == PLANARCONFIG_CONTIG ? l.samples : 1;
-  const std::size_t sample_bytes = l.bits / 8;
-  const std::size_t row_bytes = std::size_t{block_width} * per_pixel * sample_bytes;
+  const std::size_t row_bytes = std::size_t{block_width} * per_pixel * sizeof(Sample);
   const std::uint32_t columns = std::min(block_width, l.width - x0);
+  std::vector<Sample> aligned(std::size_t{block_width} * per_pixel);
   for (std::uint32_t r = 0; r < rows && y0 + r < l.height; ++r) {
     if ((r + 1) * row_bytes > bytes) return;  // the rest of the block was not decoded
-    const std::uint8_t* row = data + r * row_bytes;
-    for (std::uint32_t c = 0; c < columns; ++c) {
-      for (int s = 0; s < per_pixel; ++s) {
-        const std::uint8_t* sample = row + (std::size_t{c} * per_pixel + s) * sample_bytes;
-        std::uint8_t v;
-        if (sample_bytes == 1) {
-          v = sample[0];
-        } else {
-          std::uint16_t wide;
-          std::memcpy(&wide, sample, 2);  // libtiff hands samples over in this machine's order
-          v = Reduce16(wide);
-        }
-        placer.put(x0 + c, y0 + r, l.planar == PLANARCONFIG_CONTIG ? s : plane, v);
-      }
+    const Sample* in = reinterpret_cast<const Sample*>(data + r * row_bytes);
+    if (reinterpret_cast<std::uintptr_t>(in) % alignof(Sample) != 0) {
+      std::memcpy(aligned.data(), data + r * row_bytes, row_bytes);
+      in = aligned.data();
     }
+    std::uint8_t* target = out.row(static_cast<int>(y0 + r)) + std::size_t{x0} * d.pixel_bytes;
+    if (l.planar == PLANARCONFIG_CONTIG) PlaceContiguousRun(d, in, per_pixel, columns, target);
+    else PlacePlaneRun(d, in, plane, columns, target);
   }
 }
 
 void ReadDirect(TIFF* tif, MemoryFile& file, const Layout& l, Bitmap& out) {
-  SamplePlacer placer(l, out);
+  Destination dest;
+  dest.colours = l.photometric == PHOTOMETRIC_RGB ? 3 : 1;
+  dest.alpha = HasAlpha(l);
+  dest.invert = l.photometric == PHOTOMETRIC_MINISWHITE;
+  dest.pixel_bytes = out.bitsPerPixel() / 8;
+  auto place = [&](const std::uint8_t* data, std::size_t bytes, std::uint32_t x, std::uint32_t y, std::uint32_t w,
+                   std::uint32_t rows, int plane) {
+    if (l.bits == 16) PlaceBlock<std::uint16_t>(l, dest, data, bytes, x, y, w, rows, plane, out);
+    else PlaceBlock<std::uint8_t>(l, dest, data, bytes, x, y, w, rows, plane, out);
+  };
   const int planes = l.planar == PLANARCONFIG_SEPARATE ? l.samples : 1;
   if (TIFFIsTiled(tif)) {
     std::uint32_t tw = 0, th = 0;
@@ -218,7 +234,7 @@ void ReadDirect(TIFF* tif, MemoryFile& file, const Layout& l, Bitmap& out) {
         for (std::uint32_t x = 0; x < l.width; x += tw) {
           const tmsize_t n = TIFFReadTile(tif, tile.data(), x, y, 0, static_cast<std::uint16_t>(plane));
           if (n < 0) FailWithLibraryReason(file, "a tile cannot be decoded");
-          PlaceBlock(l, tile.data(), static_cast<std::size_t>(n), x, y, tw, th, plane, placer);
+          place(tile.data(), static_cast<std::size_t>(n), x, y, tw, th, plane);
         }
     return;
   }
@@ -233,7 +249,7 @@ void ReadDirect(TIFF* tif, MemoryFile& file, const Layout& l, Bitmap& out) {
       const std::uint32_t index = TIFFComputeStrip(tif, y, static_cast<std::uint16_t>(plane));
       const tmsize_t n = TIFFReadEncodedStrip(tif, index, strip.data(), strip_bytes);
       if (n < 0) FailWithLibraryReason(file, "a strip cannot be decoded");
-      PlaceBlock(l, strip.data(), static_cast<std::size_t>(n), 0, y, l.width, rows_per_strip, plane, placer);
+      place(strip.data(), static_cast<std::size_t>(n), 0, y, l.width, rows_per_strip, plane);
     }
 }
 

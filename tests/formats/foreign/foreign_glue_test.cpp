@@ -81,5 +81,47 @@ TEST(ForeignGlue, WebpThroughRegistryInfoConvertAndRefusals) {
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+TEST(ForeignGlue, AvifAndHeifInfoThumbnailsAndRefusals) {
+  RegisterMainWindowFormats();
+  for (const auto& [ext, kind] : {std::pair{"avif", GraphicKind::Avif}, {"heic", GraphicKind::Heif}, {"HEIF", GraphicKind::Heif}}) {
+    const PictureFormatEntry* row = PictureFormatRegistry::global().find(ext);
+    ASSERT_TRUE(row) << ext;
+    EXPECT_EQ(row->kind, kind) << ext;
+  }
+  test::TempDir dir;
+  struct Case {
+    const char* file;
+    const char* info;
+  };
+  const Case cases[] = {
+      {"foreign/avif/sequence.avif", "type: AV1 Image File Format\nkind: avif\nwidth: 24\nheight: 16\nframes: 3\n"},
+      {"foreign/avif/irot1.avif", "type: AV1 Image File Format\nkind: avif\nwidth: 32\nheight: 48\n"},
+      {"foreign/heif/q10.heic", "type: High Efficiency Image File Format\nkind: heif\nwidth: 48\nheight: 32\n"},
+  };
+  for (const Case& c : cases) {
+    const test::ChildResult info = test::RunChild(VISTREL_CLI_PATH, {"info", DataPath(c.file)}, dir.path().string());
+    EXPECT_EQ(info.status, 0) << c.file;
+    EXPECT_EQ(info.out, c.info);
+  }
+
+  // A thumbnail of a .heic file, through the reduced decode.
+  const std::string out = dir.file("thumbs");
+  std::filesystem::create_directory(out);
+  const test::ChildResult thumbs = test::RunChild(
+      VISTREL_CLI_PATH, {"thumbs", "--out", out, "--type", "bmp", "--width", "20", "--height", "20",
+                         DataPath("foreign/heif/thumb.heic")},
+      dir.path().string());
+  ASSERT_EQ(thumbs.status, 0) << thumbs.err;
+  const std::unique_ptr<Graphic> thumb = LoadGraphicFromFile(PictureFormatRegistry::global(), out + "/tn_thumb.bmp");
+  EXPECT_EQ(thumb->width(), 20);
+
+  const std::string bad = DataPath("foreign/heif/must_fail/not_heif.heic");
+  const std::string png = dir.file("bad.png");
+  const test::ChildResult refused = test::RunChild(VISTREL_CLI_PATH, {"convert", bad, png}, dir.path().string());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "vistrel-cli: " + bad + ": HEIF: not a HEIF file\n");
+  EXPECT_FALSE(std::filesystem::exists(png));
+}
+
 }  // namespace
 }  // namespace vistrel

@@ -10,7 +10,7 @@ ToolOutput Cli(const QStringList& arguments) { return RunTool(QStringLiteral(VIS
 TEST_F(AssocTest, CliRegistersAndLists) {
   const ToolOutput before = Cli({"assoc", "unused"});
   ASSERT_EQ(before.status, 0);
-  EXPECT_EQ(before.out.count('\n'), 21);  // all 22 rows
+  EXPECT_EQ(before.out.count('\n'), 24);  // all 25 rows
 
   EXPECT_EQ(Cli({"assoc", "register", "--program", program, "pcx", ".jpg"}).status, 0);
   EXPECT_EQ(ReadVerbCommand(store, QStringLiteral(".PCX"), QStringLiteral("Open")), CommandLineFor(program));
@@ -18,7 +18,7 @@ TEST_F(AssocTest, CliRegistersAndLists) {
   EXPECT_TRUE(QFileInfo::exists(DataFile(QStringLiteral("applications/vistrel.desktop"))));
 
   const QStringList rows = Cli({"assoc", "list"}).out.split('\n');
-  ASSERT_EQ(rows.size(), 22);
+  ASSERT_EQ(rows.size(), 25);
   EXPECT_EQ(rows[21].left(17), ".WEBP\timage/webp\t");
   EXPECT_EQ(rows[12], ".PCX\timage/vnd.zbrush.pcx\tVistrelFile\t" + CommandLineFor(program) + "\tused");
   EXPECT_EQ(rows[9], ".JPEG\timage/jpeg\t\t\tused");  // its MIME type now opens in the program
