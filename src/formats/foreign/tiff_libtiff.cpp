@@ -66,7 +66,14 @@ toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
 }
 int CloseProc(thandle_t) { return 0; }
 toff_t SizeProc(thandle_t handle) { return static_cast<MemoryFile*>(handle)->data.size(); }
-int MapProc(thandle_t, void**, toff_t*) { return 0; }
+// The bytes are in memory already: handing them over as a mapping spares libtiff a copy of every
+// compressed strip. libtiff only reads through the mapping of a file opened for reading.
+int MapProc(thandle_t handle, void** base, toff_t* size) {
+  auto* f = static_cast<MemoryFile*>(handle);
+  *base = const_cast<std::uint8_t*>(f->data.data());
+  *size = f->data.size();
+  return 1;
+}
 void UnmapProc(thandle_t, void*, toff_t) {}
 
 int KeepFirstError(TIFF*, void* user_data, const char*, const char* format, va_list args) {
@@ -310,7 +317,7 @@ LibtiffPicture DecodeTiffWithLibtiff(std::span<const std::uint8_t> data) {
   TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), static_cast<tmsize_t>(kMaxPictureFileBytes));
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepFirstError, &file);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, nullptr);
-  TiffHandle tif(TIFFClientOpenExt("picture", "rm", &file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+  TiffHandle tif(TIFFClientOpenExt("picture", "r", &file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
                                    UnmapProc, options.get()));
   if (!tif) FailWithLibraryReason(file, "not a TIFF file");
 
