@@ -10,6 +10,7 @@
 #include <atomic>
 #include <thread>
 
+#include "support/crash_notice.h"
 #include "app/fake_prompter.h"
 #include "app/safe_decoding.h"
 #include "app/tfrm_vistrel.h"
@@ -108,7 +109,7 @@ TEST_F(SafeDecodingTest, DecoderKilledWhileALargePictureLoadsCostsThatPictureOnl
   auto* notice = w->findChild<QMessageBox*>(QLatin1String(kDecoderNoticeName));
   ASSERT_TRUE(notice);
   EXPECT_TRUE(notice->isVisible());
-  EXPECT_TRUE(notice->text().startsWith(QStringLiteral("The picture could not be decoded safely: the decoder was stopped by signal 11")))
+  EXPECT_TRUE(notice->text().startsWith(QStringLiteral(VISTREL_SEGV_NOTICE)))
       << notice->text().toStdString();
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(w->FileList, file_list);

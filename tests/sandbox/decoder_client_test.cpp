@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/crash_notice.h"
 #include "formats/png_writer.h"
 #include "picture/picture_format_registry.h"
 #include "picture/sandboxed_load.h"
@@ -100,7 +101,7 @@ TEST_F(DecoderClientTest, CrashIsReportedAndTheNextPictureDecodes) {
     client_.request(Op::Crash);
     FAIL() << "a crashing decoder answered";
   } catch (const DecoderFailure& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("The picture could not be decoded safely: the decoder was stopped by signal 11", 0), 0u)
+    EXPECT_EQ(std::string(e.what()).rfind(VISTREL_SEGV_NOTICE, 0), 0u)
         << e.what();
   }
   ExpectDecodes(path, 5);
