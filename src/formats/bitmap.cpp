@@ -110,7 +110,9 @@ std::size_t CheckedPixelBufferSize(int width, int height, int bits_per_pixel) {
   if (width < 0 || height < 0) throw Error(ErrorCode::InvalidArgument, msg::kInvalidImageSize);
   const std::uint64_t pixels = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
   if (pixels > kMaxBitmapPixels) throw Error(ErrorCode::TooLarge, msg::kImageTooLarge);
-  return BitmapStride(width, bits_per_pixel) * static_cast<std::size_t>(height);
+  const std::size_t bytes = BitmapStride(width, bits_per_pixel) * static_cast<std::size_t>(height);
+  if (memory_source.checked) memory_source.checked(pixels);
+  return bytes;
 }
 
 std::vector<PaletteColor> DefaultPalette(PixelFormat format) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace vistrel {
 
@@ -12,6 +13,9 @@ namespace vistrel {
 struct PixelMemorySource {
   void* (*allocate)(std::size_t bytes) = nullptr;
   bool (*release)(void* memory) = nullptr;
+  // Told every size CheckedPixelBufferSize passes (width x height): a reader checks the size its
+  // header declares before it allocates, so the first of a decode is the picture's declared size.
+  void (*checked)(std::uint64_t pixels) = nullptr;
 };
 void SetPixelMemorySource(PixelMemorySource source);
 

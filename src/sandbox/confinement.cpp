@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -23,6 +24,14 @@
 namespace vistrel::sandbox {
 
 namespace {
+
+// The test switch (kTestWithoutConfinementVariable): whether it turns `part` off.
+bool SwitchedOffForTest(const char* part, std::string& detail) {
+  const char* value = std::getenv(kTestWithoutConfinementVariable);
+  if (!value || (std::strcmp(value, part) != 0 && std::strcmp(value, "all") != 0)) return false;
+  detail += std::string(part) + ": switched off for a test; ";
+  return true;
+}
 
 bool EnterNamespaces(std::string& detail) {
   // A user namespace first: it gives the rights to make the others without being root.
@@ -94,19 +103,20 @@ ConfinementReport ConfineThisProcess(int socket, const ConfinementLimits& limits
   ConfinementReport report;
   const rlimit no_core{0, 0};
   ::setrlimit(RLIMIT_CORE, &no_core);  // a crash writes no core file
-  report.namespaces = EnterNamespaces(report.detail);
+  report.namespaces = !SwitchedOffForTest("namespaces", report.detail) && EnterNamespaces(report.detail);
 #ifdef VISTREL_SANITIZED
   (void)socket;
   (void)limits;
   report.detail += "seccomp and the memory limit are left out in sanitizer builds; ";
 #else
+  report.memory_limits = true;
   if (limits.address_space_bytes > 0) {
     const rlimit as{limits.address_space_bytes, limits.address_space_bytes};
     if (::setrlimit(RLIMIT_AS, &as) != 0) report.detail += "memory limit: " + std::string(std::strerror(errno)) + "; ";
   }
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
     report.detail += std::string("no_new_privs: ") + std::strerror(errno) + "; ";
-  else
+  else if (!SwitchedOffForTest("seccomp", report.detail))
     report.seccomp = InstallFilter(socket, report.detail);
 #endif
   return report;

@@ -16,6 +16,7 @@ struct ConfinementLimits {
 struct ConfinementReport {
   bool namespaces = false;  // user, network, IPC and mount namespaces of its own
   bool seccomp = false;     // the system-call allow-list is in force
+  bool memory_limits = false;  // address-space and heap limits may be set (not in sanitizer builds)
   std::string detail;       // what was not available, for the viewer's one notice
 };
 
@@ -26,6 +27,11 @@ struct ConfinementReport {
 // the address-space limit are left out (their runtimes need calls and address space of their
 // own), and the report says so.
 ConfinementReport ConfineThisProcess(int socket, const ConfinementLimits& limits);
+
+// For tests only: when this environment variable holds "namespaces", "seccomp" or "all", the
+// decoder acts as on a kernel that does not offer that part of the confinement, so that the
+// viewer's fallback can be tested on any machine. The viewer passes its environment on.
+inline constexpr const char* kTestWithoutConfinementVariable = "VISTREL_TEST_DECODER_WITHOUT";
 
 // Whether this build can apply the system-call filter at all.
 bool SeccompBuiltIn();

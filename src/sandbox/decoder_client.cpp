@@ -11,13 +11,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <thread>
+
+#include "sandbox/pixel_pool.h"
 
 extern char** environ;
 
@@ -28,42 +30,11 @@ namespace {
 // The descriptor number the decoder finds its socket at.
 constexpr int kChildSocket = 3;
 
-// Unmapping a picture frees its shared pages one by one, tens of milliseconds for a photo: done
-// on a thread of its own, so that the thread that let go of the picture (the window's, when the
-// next picture replaces it) does not wait for it.
-class Unmapper {
- public:
-  static void Unmap(void* memory, std::size_t bytes) {
-    static Unmapper* unmapper = new Unmapper;  // never destroyed: mappings may be let go at exit
-    unmapper->push(memory, bytes);
-  }
+void ReleaseMapping(void* memory, std::size_t bytes) { UnmapLater(memory, bytes); }
 
- private:
-  Unmapper() { std::thread([this] { run(); }).detach(); }
-  void push(void* memory, std::size_t bytes) {
-    {
-      const std::lock_guard lock(mutex_);
-      pending_.push_back({memory, bytes});
-    }
-    wake_.notify_one();
-  }
-  [[noreturn]] void run() {
-    for (;;) {
-      std::vector<std::pair<void*, std::size_t>> batch;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [this] { return !pending_.empty(); });
-        batch.swap(pending_);
-      }
-      for (const auto& [memory, bytes] : batch) ::munmap(memory, bytes);
-    }
-  }
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::vector<std::pair<void*, std::size_t>> pending_;
-};
-
-void ReleaseMapping(void* memory, std::size_t bytes) { Unmapper::Unmap(memory, bytes); }
+// What one request may borrow from the pixel pool: a picture at the largest size the readers
+// accept and as much again for its other frames or a converted copy.
+constexpr std::uint64_t kMaxLentBytesPerRequest = 2 * kMaxPictureFileBytes;
 
 std::string SignalText(int signal) {
   const char* name = ::strsignal(signal);
@@ -96,10 +67,22 @@ Bitmap MapFrame(int fd, const FrameHeader& header) {
 DecoderFailure::DecoderFailure(const std::string& reason)
     : Error(ErrorCode::Codec, "The picture could not be decoded safely: " + reason) {}
 
+// The pool buffers lent during one request; those no frame came back in are given back.
+struct DecoderClient::Lending {
+  std::vector<std::uint64_t> ids;
+  std::uint64_t bytes = 0;
+  ~Lending() {
+    for (std::uint64_t id : ids) PixelPool::Global().giveBack(id);
+  }
+  // The buffer now belongs to a frame: no longer given back here.
+  bool take(std::uint64_t id) { return std::erase(ids, id) == 1; }
+};
+
 struct DecoderClient::Process {
   pid_t pid = -1;
   int socket = -1;
   bool greeted = false;  // its first message, on how it is shut in, has been read
+  std::vector<std::uint64_t> mapped;  // pool buffers it was lent, and so may keep mapped
   ~Process() {
     if (socket >= 0) ::close(socket);
     if (pid > 0) {
@@ -230,25 +213,60 @@ void DecoderClient::release(std::unique_ptr<Process> process) {
   }
 }
 
-DecodeReply DecoderClient::exchange(Process& process, const DecodeRequest& request, int file, std::vector<int>& fds) {
+DecodeReply DecoderClient::exchange(Process& process, DecodeRequest request, int file, std::vector<int>& fds,
+                                    Lending& lending) {
   std::chrono::milliseconds limit;
   {
     const std::lock_guard lock(mutex_);
     limit = time_limit_;
   }
+  // Buffers the pool has unmapped since: the decoder's mappings of them are all that holds their pages.
+  std::erase_if(process.mapped, [&](std::uint64_t id) {
+    const bool gone = !PixelPool::Global().alive(id);
+    if (gone) request.forget.push_back(id);
+    return gone;
+  });
   const int send_fds[] = {file};
   if (!SendMessage(process.socket, EncodeRequest(request), file >= 0 ? std::span<const int>(send_fds) : std::span<const int>()))
     throw DecoderFailure(process.reap());
   const auto deadline = std::chrono::steady_clock::now() + limit;
   greet(process, deadline, limit);
-  return receive(process, deadline, limit, fds);
+  return receive(process, deadline, limit, fds, &lending);
+}
+
+void DecoderClient::lend(Process& process, std::span<const std::uint8_t> message, Lending& lending) {
+  BufferRequest ask;
+  try {
+    ask = BufferRequestBytes(message);
+  } catch (const std::exception&) {
+    process.reap();
+    throw DecoderFailure("the decoder sent a broken answer");
+  }
+  BufferGrant grant;
+  int fd = -1;
+  if (ask.bytes > 0 && ask.bytes <= kMaxLentBytesPerRequest - lending.bytes && lending.ids.size() < kMaxFrames) {
+    try {
+      const PoolBuffer buffer = PixelPool::Global().lend(static_cast<std::size_t>(ask.bytes));
+      lending.ids.push_back(buffer.id);
+      lending.bytes += buffer.capacity;
+      grant = {true, buffer.id, buffer.capacity};
+      fd = buffer.fd;
+      if (std::find(process.mapped.begin(), process.mapped.end(), buffer.id) == process.mapped.end())
+        process.mapped.push_back(buffer.id);
+    } catch (const Error&) {
+      // Refused: the decoder reports that it ran out of memory.
+    }
+  }
+  const int fds[] = {fd};
+  if (!SendMessage(process.socket, EncodeBufferGrant(grant), fd >= 0 ? std::span<const int>(fds) : std::span<const int>()))
+    throw DecoderFailure(process.reap());
 }
 
 void DecoderClient::greet(Process& process, std::chrono::steady_clock::time_point deadline,
                           std::chrono::milliseconds limit) {
   if (process.greeted) return;
   std::vector<int> none;
-  const DecodeReply hello = receive(process, deadline, limit, none);
+  const DecodeReply hello = receive(process, deadline, limit, none, nullptr);
   for (int fd : none) ::close(fd);
   ConfinementReport report;
   for (const std::string& line : hello.lines) {
@@ -279,7 +297,29 @@ ConfinementReport DecoderClient::confinementNow() {
 }
 
 DecodeReply DecoderClient::receive(Process& process, std::chrono::steady_clock::time_point deadline,
-                                   std::chrono::milliseconds limit, std::vector<int>& fds) {
+                                   std::chrono::milliseconds limit, std::vector<int>& fds, Lending* lending) {
+  for (;;) {
+    Received in = receiveMessage(process, deadline, limit);
+    if (!IsBufferRequest(in.bytes)) {
+      fds = std::move(in.fds);
+      try {
+        return DecodeReplyBytes(in.bytes);
+      } catch (const std::exception&) {
+        process.reap();
+        throw DecoderFailure("the decoder sent a broken answer");
+      }
+    }
+    for (int fd : in.fds) ::close(fd);
+    if (!lending) {
+      process.reap();
+      throw DecoderFailure("the decoder sent a broken answer");
+    }
+    lend(process, in.bytes, *lending);
+  }
+}
+
+Received DecoderClient::receiveMessage(Process& process, std::chrono::steady_clock::time_point deadline,
+                                       std::chrono::milliseconds limit) {
   pollfd p{process.socket, POLLIN, 0};
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -299,13 +339,7 @@ DecodeReply DecoderClient::receive(Process& process, std::chrono::steady_clock::
     throw DecoderFailure("the decoder sent a broken answer");
   }
   if (in.closed) throw DecoderFailure(process.reap());
-  fds = std::move(in.fds);
-  try {
-    return DecodeReplyBytes(in.bytes);
-  } catch (const std::exception&) {
-    process.reap();
-    throw DecoderFailure("the decoder sent a broken answer");
-  }
+  return in;
 }
 
 DecoderResult DecoderClient::decode(int file, const std::string& name, const DecodeOptions& options) {
@@ -317,9 +351,10 @@ DecoderResult DecoderClient::decode(int file, const std::string& name, const Dec
       for (int fd : fds) ::close(fd);
     }
   } closer{fds};
+  Lending lending;
   DecodeReply reply;
   try {
-    reply = exchange(*process, {Op::Decode, name, options}, file, fds);
+    reply = exchange(*process, {Op::Decode, name, options, {}}, file, fds, lending);
   } catch (...) {
     release(std::move(process));
     throw;
@@ -330,27 +365,46 @@ DecoderResult DecoderClient::decode(int file, const std::string& name, const Dec
   release(std::move(process));
   if (over_limit) throw DecoderFailure(reply.message);
   if (!reply.ok) throw Error(static_cast<ErrorCode>(reply.error_code), reply.message);
-  if (reply.frames.size() != fds.size() || reply.frames.empty()) throw DecoderFailure("the decoder sent a broken answer");
+  const auto with_memfd = std::count_if(reply.frames.begin(), reply.frames.end(), [](const FrameHeader& f) { return f.buffer_id == 0; });
+  if (static_cast<std::size_t>(with_memfd) != fds.size() || reply.frames.empty())
+    throw DecoderFailure("the decoder sent a broken answer");
   DecoderResult result;
   result.kind = reply.kind;
   result.notices = std::move(reply.notices);
-  for (std::size_t i = 0; i < fds.size(); ++i)
-    result.frames.push_back({MapFrame(fds[i], reply.frames[i]), reply.frames[i].delay_ms});
+  std::size_t next_fd = 0;
+  for (FrameHeader& header : reply.frames) {
+    if (header.buffer_id == 0) {
+      result.frames.push_back({MapFrame(fds[next_fd++], header), header.delay_ms});
+      continue;
+    }
+    // A buffer lent for this request, once, holding the whole picture.
+    if (!lending.take(header.buffer_id) ||
+        CheckedPixelBufferSize(header.width, header.height, header.bits_per_pixel) != header.bytes)
+      throw DecoderFailure("the decoder sent a broken answer");
+    result.frames.push_back({PixelPool::Global().adopt(header.buffer_id, header.width, header.height,
+                                                       static_cast<PixelFormat>(header.bits_per_pixel),
+                                                       std::move(header.palette), static_cast<std::size_t>(header.bytes)),
+                             header.delay_ms});
+  }
   return result;
 }
 
-std::vector<std::string> DecoderClient::request(Op op, int file) {
+std::vector<std::string> DecoderClient::request(Op op, int file, const std::string& argument) {
   std::unique_ptr<Process> process = acquire();
   std::vector<int> fds;
+  Lending lending;
   DecodeReply reply;
   try {
-    reply = exchange(*process, {op, "", {}}, file, fds);
+    reply = exchange(*process, {op, argument, {}, {}}, file, fds, lending);
   } catch (...) {
     release(std::move(process));
     throw;
   }
+  const bool over_limit = !reply.ok && reply.error_code == kMemoryLimitReached;
+  if (over_limit) process->reap();
   release(std::move(process));
   for (int fd : fds) ::close(fd);
+  if (over_limit) throw DecoderFailure(reply.message);
   if (!reply.ok) throw Error(static_cast<ErrorCode>(reply.error_code), reply.message);
   return reply.lines;
 }

@@ -1,7 +1,7 @@
 // Vistrel - picture viewer and organiser.
 // The viewer's side: a few decoder processes started once and reused. A request takes an idle
 // process (starting one when all are busy, up to a small number), hands it the open file and
-// waits, with a time limit, for the frames. A process that dies, is killed or runs out of time
+// waits, with a time limit, for the frames, lending it buffers of the pixel pool as it asks. A process that dies, is killed or runs out of time
 // is replaced, and the request fails with DecoderFailure.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ class DecoderFailure : public Error {
   explicit DecoderFailure(const std::string& reason);
 };
 
-// What came back: the frames' pixels map the decoder's memfds (no copy).
+// What came back: the frames' pixels are the pool buffers the decoder wrote them into, or map
+// its memfds (no copy either way).
 struct DecoderResult {
   int kind = 0;
   std::vector<DecodedFrame> frames;
@@ -46,8 +48,9 @@ class DecoderClient {
   // Decodes the open file `file` (not taken over) named `name`. Throws Error as the reader in
   // the decoder threw it, or DecoderFailure.
   DecoderResult decode(int file, const std::string& name, const DecodeOptions& options = {});
-  // The test entries: the probe's report lines; a crash; a hang (ends in DecoderFailure).
-  std::vector<std::string> request(Op op, int file = -1);
+  // The test entries: the probe's report lines; a crash; a hang (ends in DecoderFailure); a
+  // decode that asks for more memory than it declared (`argument`: where it asks).
+  std::vector<std::string> request(Op op, int file = -1, const std::string& argument = {});
 
   void setTimeLimit(std::chrono::milliseconds limit);
   // Starts one process now, so that the first picture does not wait for it.
@@ -67,13 +70,18 @@ class DecoderClient {
 
  private:
   struct Process;
+  struct Lending;
   std::unique_ptr<Process> acquire();
   void release(std::unique_ptr<Process> process);
   std::unique_ptr<Process> start();
-  DecodeReply exchange(Process& process, const DecodeRequest& request, int file, std::vector<int>& fds);
+  DecodeReply exchange(Process& process, DecodeRequest request, int file, std::vector<int>& fds, Lending& lending);
   void greet(Process& process, std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds limit);
+  // The reply, answering the decoder's requests for pixel buffers on the way (none when `lending` is null).
   DecodeReply receive(Process& process, std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds limit,
-                      std::vector<int>& fds);
+                      std::vector<int>& fds, Lending* lending);
+  Received receiveMessage(Process& process, std::chrono::steady_clock::time_point deadline,
+                          std::chrono::milliseconds limit);
+  void lend(Process& process, std::span<const std::uint8_t> message, Lending& lending);
 
   const std::string program_;
   const int max_processes_;

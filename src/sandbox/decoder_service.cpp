@@ -9,18 +9,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <exception>
-#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
 
-#include "formats/pixel_memory_source.h"
+#include "sandbox/decoder_memory.h"
 #include "util/error.h"
 
 namespace vistrel::sandbox {
@@ -43,88 +41,6 @@ std::vector<std::uint8_t> ReadWholeDescriptor(int fd) {
   }
   bytes.resize(done);
   return bytes;
-}
-
-// Large pixel buffers are made in memfds from the start, so that a decoded frame is handed over
-// as it is, without a copy. The decoder is single-threaded; the lock is for safety only.
-constexpr std::size_t kMemfdThreshold = std::size_t{1} << 20;
-struct MemfdBlock {
-  void* memory;
-  std::size_t bytes;
-  int fd;
-};
-std::mutex memfd_mutex;
-std::vector<MemfdBlock> memfd_blocks;
-
-int NewPixelMemfd(std::size_t bytes) {
-  const int fd = ::memfd_create("vistrel-pixels", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (fd < 0) return -1;
-  if (::ftruncate(fd, static_cast<off_t>(bytes)) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-void* AllocateInMemfd(std::size_t bytes) {
-  if (bytes < kMemfdThreshold) return nullptr;
-  const int fd = NewPixelMemfd(bytes);
-  if (fd < 0) throw std::bad_alloc();
-  // Populated at once: one call instead of a fault for each of its pages.
-  void* map = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
-  if (map == MAP_FAILED) {
-    ::close(fd);
-    throw std::bad_alloc();
-  }
-  const std::lock_guard lock(memfd_mutex);
-  memfd_blocks.push_back({map, bytes, fd});
-  return map;
-}
-
-bool ReleaseMemfd(void* memory) {
-  MemfdBlock block{};
-  {
-    const std::lock_guard lock(memfd_mutex);
-    auto it = std::find_if(memfd_blocks.begin(), memfd_blocks.end(), [memory](const MemfdBlock& b) { return b.memory == memory; });
-    if (it == memfd_blocks.end()) return false;
-    block = *it;
-    memfd_blocks.erase(it);
-  }
-  ::munmap(block.memory, block.bytes);
-  ::close(block.fd);
-  return true;
-}
-
-// A second descriptor of the memfd that holds exactly these pixels; -1 when they live elsewhere.
-int MemfdHolding(const Bitmap& pixels) {
-  const std::lock_guard lock(memfd_mutex);
-  for (const MemfdBlock& b : memfd_blocks)
-    if (b.memory == pixels.data() && b.bytes == pixels.byteCount()) return ::fcntl(b.fd, F_DUPFD_CLOEXEC, 0);
-  return -1;
-}
-
-// The pixels in a sealed memfd: once sent, neither side can shrink or change it, so the viewer's
-// mapping stays valid whatever this process does afterwards. The bitmap is emptied.
-int PixelsToMemfd(Bitmap& pixels) {
-  int fd = MemfdHolding(pixels);
-  if (fd < 0) {  // a small frame: copied
-    const std::size_t size = pixels.byteCount();
-    fd = NewPixelMemfd(size);
-    if (fd < 0) throw std::bad_alloc();
-    void* map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (map == MAP_FAILED) {
-      ::close(fd);
-      throw std::bad_alloc();
-    }
-    std::memcpy(map, pixels.data(), size);
-    ::munmap(map, size);
-  }
-  pixels = Bitmap();  // unmaps this process's writable view, which sealing against writes needs
-  if (::fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
-    ::close(fd);
-    throw Error(ErrorCode::Io, "The pixel memory cannot be sealed");
-  }
-  return fd;
 }
 
 std::string Outcome(int result) { return result >= 0 ? "succeeded" : std::strerror(errno); }
@@ -177,6 +93,19 @@ void SetCpuLimit(int seconds) {
   ::setrlimit(RLIMIT_CPU, &cpu);
 }
 
+// The memory test entry: a reader that checked a header of 1000 x 1000 pixels, then wants far
+// more, on the heap ("heap") or as pixels ("pixels"). Never returns normally.
+[[noreturn]] void OverAllocate(const std::string& where) {
+  CheckedPixelBufferSize(1000, 1000, 24);
+  Bitmap declared = Bitmap::Unfilled(1000, 1000, PixelFormat::k24);
+  if (where == "pixels") {
+    Bitmap far_more = Bitmap::Unfilled(16000, 16000, PixelFormat::k24);
+    throw Error(ErrorCode::Codec, "a picture far larger than declared was allocated");
+  }
+  std::vector<std::uint8_t> heap(std::size_t{1} << 30, 1);
+  throw Error(ErrorCode::Codec, "a gigabyte was allocated for a picture of 3 megabytes");
+}
+
 DecodeReply Failure(ErrorCode code, const std::string& message) {
   DecodeReply reply;
   reply.error_code = static_cast<std::int32_t>(code);
@@ -188,7 +117,7 @@ DecodeReply Failure(ErrorCode code, const std::string& message) {
 
 void RunDecoderService(int socket, const DecodeEntry& decode, const ServiceLimits& limits,
                        const ConfinementReport& confinement) {
-  SetPixelMemorySource({AllocateInMemfd, ReleaseMemfd});
+  InstallDecoderMemory(socket, limits.statm, limits.memory);
   DecodeReply hello;
   hello.ok = true;
   hello.lines = {std::string("namespaces: ") + (confinement.namespaces ? "yes" : "no"),
@@ -208,6 +137,8 @@ void RunDecoderService(int socket, const DecodeEntry& decode, const ServiceLimit
     try {
       const DecodeRequest request = DecodeRequestBytes(in.bytes);
       SetCpuLimit(limits.cpu_seconds_per_request);
+      struct stat st{};
+      BeginRequest(file >= 0 && ::fstat(file, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0, request.forget);
       switch (request.op) {
         case Op::ProbeConfinement:
           reply.ok = true;
@@ -216,6 +147,8 @@ void RunDecoderService(int socket, const DecodeEntry& decode, const ServiceLimit
         case Op::Crash:
           std::raise(SIGSEGV);
           break;
+        case Op::OverAllocate:
+          OverAllocate(request.name);
         case Op::Hang:
           for (;;) {
             const timespec second{1, 0};
@@ -238,7 +171,11 @@ void RunDecoderService(int socket, const DecodeEntry& decode, const ServiceLimit
             header.delay_ms = frame.delay_ms;
             header.bytes = frame.pixels.byteCount();
             header.palette = frame.pixels.palette();
-            memfds.push_back(PixelsToMemfd(frame.pixels));
+            header.buffer_id = LentBufferHolding(frame.pixels);
+            if (header.buffer_id != 0)
+              frame.pixels = Bitmap();  // the viewer's now
+            else
+              memfds.push_back(PixelsToSealedMemfd(frame.pixels));
             reply.frames.push_back(std::move(header));
           }
           break;
@@ -255,6 +192,7 @@ void RunDecoderService(int socket, const DecodeEntry& decode, const ServiceLimit
       reply = Failure(ErrorCode::Codec, e.what());
     }
     if (file >= 0) ::close(file);
+    EndRequest();
     if (!reply.ok)
       for (int fd : memfds) ::close(fd);
     if (!reply.ok) memfds.clear();

@@ -10,6 +10,7 @@
 
 #include "formats/bitmap.h"
 #include "sandbox/confinement.h"
+#include "sandbox/decoder_memory.h"
 #include "sandbox/wire.h"
 
 namespace vistrel::sandbox {
@@ -31,6 +32,8 @@ using DecodeEntry = std::function<DecodedPicture(std::span<const std::uint8_t> b
 
 struct ServiceLimits {
   int cpu_seconds_per_request = 30;
+  MemoryBudget memory;
+  int statm = -1;  // /proc/self/statm, opened before confinement: the heap limit follows the budget
 };
 
 // Serves on `socket` (already confined). Returns when the viewer has gone.

@@ -2,6 +2,7 @@
 // vistrel-decoder: the viewer's confined decoder. Started by the viewer with one end of a socket
 // pair as descriptor N (--socket N); it shuts itself in and then decodes the files it is handed,
 // with the same readers the viewer runs in-process, until the viewer closes the socket.
+#include <fcntl.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -16,9 +17,10 @@
 
 namespace {
 
-// Room for the largest picture the readers accept: the file's bytes, its pixels, and a second
-// buffer of that size (a conversion), above what the process holds at start.
-constexpr std::uint64_t kAddressSpaceAboveStart = 3 * vistrel::kMaxPictureFileBytes + (std::uint64_t{256} << 20);
+// An outer wall only: each decode is held to a budget from its picture's declared size (see
+// sandbox/decoder_memory.h). The address space also counts the pool buffers kept mapped, which
+// the heap limit does not: room for the largest file, twice the largest picture lent, and those kept.
+constexpr std::uint64_t kAddressSpaceAboveStart = 3 * vistrel::kMaxPictureFileBytes + (std::uint64_t{768} << 20);
 
 std::uint64_t AddressSpaceNow() {
   std::FILE* f = std::fopen("/proc/self/statm", "r");
@@ -41,8 +43,12 @@ int main(int argc, char** argv) {
   // The readers' registry rows, as the main window has them, before the doors close.
   vistrel::RegisterMainWindowFormats();
   const std::uint64_t start = AddressSpaceNow();
+  vistrel::sandbox::ServiceLimits limits;
+  // Read again before each decode, through this descriptor: no file can be opened once shut in.
+  limits.statm = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
   const vistrel::sandbox::ConfinementReport report =
       vistrel::sandbox::ConfineThisProcess(socket, {start ? start + kAddressSpaceAboveStart : 0});
-  vistrel::sandbox::RunDecoderService(socket, vistrel::DecodeForViewer, {}, report);
+  if (!report.memory_limits) limits.statm = -1;
+  vistrel::sandbox::RunDecoderService(socket, vistrel::DecodeForViewer, limits, report);
   return 0;
 }

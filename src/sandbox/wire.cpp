@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::uint32_t kRequestMagic = 0x56445251;  // "VDRQ"
 constexpr std::uint32_t kReplyMagic = 0x56445250;    // "VDRP"
+constexpr std::uint32_t kBufferRequestMagic = 0x56444252;  // "VDBR"
+constexpr std::uint32_t kBufferGrantMagic = 0x56444247;    // "VDBG"
 
 class Writer {
  public:
@@ -105,6 +107,8 @@ std::vector<std::uint8_t> EncodeRequest(const DecodeRequest& request) {
   w.u32(kRequestMagic);
   w.u32(static_cast<std::uint32_t>(request.op));
   w.str(request.name);
+  w.u32(static_cast<std::uint32_t>(request.forget.size()));
+  for (std::uint64_t id : request.forget) w.u64(id);
   WriteOptions(w, request.options);
   return std::move(w.bytes);
 }
@@ -115,6 +119,8 @@ DecodeRequest DecodeRequestBytes(std::span<const std::uint8_t> bytes) {
   DecodeRequest request;
   request.op = static_cast<Op>(r.u32());
   request.name = r.str();
+  request.forget.resize(r.count(8, kMaxFrames * 4));
+  for (std::uint64_t& id : request.forget) id = r.u64();
   request.options = ReadOptions(r);
   return request;
 }
@@ -136,6 +142,7 @@ std::vector<std::uint8_t> EncodeReply(const DecodeReply& reply) {
     w.u32(static_cast<std::uint32_t>(f.palette.size()));
     for (const PaletteColor& c : f.palette)
       w.u32(std::uint32_t{c.blue} | std::uint32_t{c.green} << 8 | std::uint32_t{c.red} << 16 | std::uint32_t{c.reserved} << 24);
+    w.u64(f.buffer_id);
   }
   w.u32(static_cast<std::uint32_t>(reply.notices.size()));
   for (const Notice& n : reply.notices) {
@@ -156,7 +163,7 @@ DecodeReply DecodeReplyBytes(std::span<const std::uint8_t> bytes) {
   reply.error_code = r.i32();
   reply.message = r.str();
   reply.kind = r.i32();
-  const std::uint32_t frames = r.count(28, kMaxFrames);
+  const std::uint32_t frames = r.count(36, kMaxFrames);
   for (std::uint32_t i = 0; i < frames; ++i) {
     FrameHeader f;
     f.width = r.i32();
@@ -170,6 +177,7 @@ DecodeReply DecodeReplyBytes(std::span<const std::uint8_t> bytes) {
       c = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
            static_cast<std::uint8_t>(v >> 24)};
     }
+    f.buffer_id = r.u64();
     reply.frames.push_back(std::move(f));
   }
   const std::uint32_t notices = r.count(12, 64);
@@ -183,6 +191,44 @@ DecodeReply DecodeReplyBytes(std::span<const std::uint8_t> bytes) {
   const std::uint32_t lines = r.count(4, 256);
   for (std::uint32_t i = 0; i < lines; ++i) reply.lines.push_back(r.str());
   return reply;
+}
+
+bool IsBufferRequest(std::span<const std::uint8_t> bytes) {
+  std::uint32_t magic = 0;
+  if (bytes.size() >= sizeof magic) std::memcpy(&magic, bytes.data(), sizeof magic);
+  return magic == kBufferRequestMagic;
+}
+
+std::vector<std::uint8_t> EncodeBufferRequest(const BufferRequest& request) {
+  Writer w;
+  w.u32(kBufferRequestMagic);
+  w.u64(request.bytes);
+  return std::move(w.bytes);
+}
+
+BufferRequest BufferRequestBytes(std::span<const std::uint8_t> bytes) {
+  Reader r(bytes);
+  if (r.u32() != kBufferRequestMagic) throw Error(ErrorCode::Corrupt, "Decoder message: not a buffer request");
+  return {r.u64()};
+}
+
+std::vector<std::uint8_t> EncodeBufferGrant(const BufferGrant& grant) {
+  Writer w;
+  w.u32(kBufferGrantMagic);
+  w.u32(grant.ok ? 1 : 0);
+  w.u64(grant.id);
+  w.u64(grant.capacity);
+  return std::move(w.bytes);
+}
+
+BufferGrant BufferGrantBytes(std::span<const std::uint8_t> bytes) {
+  Reader r(bytes);
+  if (r.u32() != kBufferGrantMagic) throw Error(ErrorCode::Corrupt, "Decoder message: not a buffer grant");
+  BufferGrant grant;
+  grant.ok = r.u32() != 0;
+  grant.id = r.u64();
+  grant.capacity = r.u64();
+  return grant;
 }
 
 bool SendMessage(int socket, std::span<const std::uint8_t> bytes, std::span<const int> fds) {

@@ -1,8 +1,10 @@
 // Vistrel - picture viewer and organiser.
 // The messages between the viewer and its decoder process: a request names the file (for its
-// extension) and travels with the open file; a reply describes the decoded frames, whose pixels
-// travel as sealed memfds, one per frame. Both go over a SOCK_SEQPACKET socket pair, so a message
-// arrives whole or not at all.
+// extension) and travels with the open file; a reply describes the decoded frames. A large frame
+// is decoded straight into a buffer of the viewer's pixel pool, which the decoder asks for while it
+// decodes (a buffer request, answered by a grant with the buffer's memfd); a small one travels as
+// a sealed memfd of its own. All go over a SOCK_SEQPACKET socket pair, so a message arrives whole
+// or not at all.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +22,8 @@ enum class Op : std::uint32_t {
   ProbeConfinement = 2,
   Crash = 3,
   Hang = 4,
+  // Declares a small picture, then asks for far more memory than it may take.
+  OverAllocate = 5,
 };
 
 // The first message a decoder sends, unasked, once it has shut itself in: a reply whose lines are
@@ -43,6 +47,8 @@ struct DecodeRequest {
   Op op = Op::Decode;
   std::string name;  // the file's name: the decoder chooses the reader by its extension
   DecodeOptions options;
+  // Pool buffers the viewer has let go of since its last request to this decoder: unmapped there.
+  std::vector<std::uint64_t> forget;
 };
 
 struct Notice {
@@ -58,6 +64,9 @@ struct FrameHeader {
   std::int32_t delay_ms = 0;
   std::uint64_t bytes = 0;  // the pixel buffer in the frame's memfd
   std::vector<PaletteColor> palette;
+  // Nonzero: the pixels are at the start of this pool buffer, granted during this request, and no
+  // memfd comes with the frame.
+  std::uint64_t buffer_id = 0;
 };
 
 // The error code of a reply whose decode ran out of the memory the decoder may use.
@@ -77,10 +86,26 @@ struct DecodeReply {
 inline constexpr std::size_t kMaxMessageBytes = 1 << 20;
 inline constexpr std::size_t kMaxFrames = 250;
 
+// Pixel memory asked for in the middle of a decode, and the answer; a granted buffer's memfd,
+// sealed against shrinking, travels with the grant.
+struct BufferRequest {
+  std::uint64_t bytes = 0;
+};
+struct BufferGrant {
+  bool ok = false;
+  std::uint64_t id = 0;
+  std::uint64_t capacity = 0;  // at least the bytes asked for
+};
+
 std::vector<std::uint8_t> EncodeRequest(const DecodeRequest& request);
 DecodeRequest DecodeRequestBytes(std::span<const std::uint8_t> bytes);  // throws Error(Corrupt)
 std::vector<std::uint8_t> EncodeReply(const DecodeReply& reply);
 DecodeReply DecodeReplyBytes(std::span<const std::uint8_t> bytes);  // throws Error(Corrupt)
+bool IsBufferRequest(std::span<const std::uint8_t> bytes);
+std::vector<std::uint8_t> EncodeBufferRequest(const BufferRequest& request);
+BufferRequest BufferRequestBytes(std::span<const std::uint8_t> bytes);  // throws Error(Corrupt)
+std::vector<std::uint8_t> EncodeBufferGrant(const BufferGrant& grant);
+BufferGrant BufferGrantBytes(std::span<const std::uint8_t> bytes);  // throws Error(Corrupt)
 
 // One message with descriptors attached. Returns false when the peer is gone.
 bool SendMessage(int socket, std::span<const std::uint8_t> bytes, std::span<const int> fds);

@@ -8,9 +8,10 @@ namespace vistrel::sandbox {
 namespace {
 
 TEST(DecoderWire, RequestAndReplyComeBackAsSent) {
-  DecodeRequest request{Op::Decode, "/pictures/été.JPG", {640, 480, 1}};
+  DecodeRequest request{Op::Decode, "/pictures/été.JPG", {640, 480, 1}, {7, 1ull << 40}};
   const DecodeRequest back = DecodeRequestBytes(EncodeRequest(request));
   EXPECT_EQ(back.op, Op::Decode);
+  EXPECT_EQ(back.forget, request.forget);
   EXPECT_EQ(back.name, request.name);
   EXPECT_EQ(back.options.reduce_to_width, 640);
   EXPECT_EQ(back.options.reduce_to_height, 480);
@@ -19,11 +20,15 @@ TEST(DecoderWire, RequestAndReplyComeBackAsSent) {
   DecodeReply reply;
   reply.ok = true;
   reply.kind = 3;
-  reply.frames.push_back({2, 3, 8, 40, 16, {{1, 2, 3, 0}, {250, 251, 252, 0}}});
+  reply.frames.push_back({2, 3, 8, 40, 16, {{1, 2, 3, 0}, {250, 251, 252, 0}}, 0});
+  reply.frames.push_back({6000, 4000, 24, 0, 72000000, {}, 1ull << 33});
   reply.notices.push_back({"Error", "Picture reading failed!", true});
   const DecodeReply got = DecodeReplyBytes(EncodeReply(reply));
-  ASSERT_EQ(got.frames.size(), 1u);
+  ASSERT_EQ(got.frames.size(), 2u);
   EXPECT_EQ(got.frames[0].width, 2);
+  EXPECT_EQ(got.frames[0].buffer_id, 0u);
+  EXPECT_EQ(got.frames[1].bytes, 72000000u);
+  EXPECT_EQ(got.frames[1].buffer_id, 1ull << 33);
   EXPECT_EQ(got.frames[0].delay_ms, 40);
   EXPECT_EQ(got.frames[0].palette, reply.frames[0].palette);
   ASSERT_EQ(got.notices.size(), 1u);
@@ -38,7 +43,7 @@ TEST(DecoderWire, OptionsFromANewerOrOlderSenderAreRead) {
   sent.reduce_to_width = 7;
   sent.reduce_to_height = 9;
   sent.auto_rotate = 0;
-  std::vector<std::uint8_t> bytes = EncodeRequest({Op::Decode, "a.png", sent});
+  std::vector<std::uint8_t> bytes = EncodeRequest({Op::Decode, "a.png", sent, {}});
   // The options block (four 4-byte fields after its 4-byte length) is the message's tail.
   const std::size_t fields = 4 * 4;
   const std::size_t block_at = bytes.size() - fields - 4;
@@ -60,7 +65,7 @@ TEST(DecoderWire, OptionsFromANewerOrOlderSenderAreRead) {
 }
 
 TEST(DecoderWire, MessagesCutShortOrWithAbsurdCountsAreRefused) {
-  const std::vector<std::uint8_t> bytes = EncodeRequest({Op::Decode, "a.png", {}});
+  const std::vector<std::uint8_t> bytes = EncodeRequest({Op::Decode, "a.png", {}, {3}});
   for (std::size_t cut = 0; cut < bytes.size(); ++cut)
     EXPECT_THROW(DecodeRequestBytes(std::span(bytes).first(cut)), Error) << cut;
   DecodeReply reply;
@@ -68,6 +73,23 @@ TEST(DecoderWire, MessagesCutShortOrWithAbsurdCountsAreRefused) {
   std::vector<std::uint8_t> r = EncodeReply(reply);
   r[4 + 4 + 4 + 4 + 4] = 0xFF;  // the frame count: far more frames than the message holds
   EXPECT_THROW(DecodeReplyBytes(r), Error);
+}
+
+// The pixel-buffer messages in the middle of a decode: told apart from a reply by their first
+// bytes, and refused when cut short.
+TEST(DecoderWire, BufferRequestsAndGrantsComeBackAsSent) {
+  const std::vector<std::uint8_t> ask = EncodeBufferRequest({72000000});
+  EXPECT_TRUE(IsBufferRequest(ask));
+  EXPECT_FALSE(IsBufferRequest(EncodeReply({})));
+  EXPECT_EQ(BufferRequestBytes(ask).bytes, 72000000u);
+  const std::vector<std::uint8_t> grant = EncodeBufferGrant({true, 5, 73400320});
+  const BufferGrant got = BufferGrantBytes(grant);
+  EXPECT_TRUE(got.ok);
+  EXPECT_EQ(got.id, 5u);
+  EXPECT_EQ(got.capacity, 73400320u);
+  EXPECT_THROW(BufferGrantBytes(ask), Error);
+  for (std::size_t cut = 0; cut < grant.size(); ++cut) EXPECT_THROW(BufferGrantBytes(std::span(grant).first(cut)), Error) << cut;
+  for (std::size_t cut = 0; cut < ask.size(); ++cut) EXPECT_THROW(BufferRequestBytes(std::span(ask).first(cut)), Error) << cut;
 }
 
 }  // namespace
