@@ -1,13 +1,15 @@
 // Vistrel - picture viewer and organiser.
 // What the confined decoder costs per picture: the same files read in the viewer's process and
 // through the decoder process (send the file, decode, pixels back in a memfd mapped without a
-// copy), and what starting a decoder costs. The pictures are made here: JPEG photos of 2, 12 and
+// copy), in turns on the same file (the cost per picture), and what starting a decoder costs. The pictures are made here: JPEG photos of 2, 12 and
 // 24 megapixels and a 2-megapixel PNG, with grain like a camera's.
 //   build/bench/sandbox/bench_sandbox --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -109,6 +111,47 @@ void BM_InDecoder(benchmark::State& state) {
   state.SetLabel(p.name);
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The cost per picture: each iteration reads the same file in the viewer's process and through the
+// decoder, in turns (which goes first alternates), so both see the same machine load; the
+// counters are the medians of the two times and of their difference per pair.
+void BM_CostPerPicture(benchmark::State& state) {
+  RegisterMainWindowFormats();
+  const auto& p = kPictures[state.range(0)];
+  const std::string path = Picture(p.name, p.width, p.height);
+  sandbox::DecoderClient client(sandbox::FindDecoderProgram());
+  LoadThroughDecoder(client, path);  // started and warm, as in the viewer
+  LoadImageForViewer(path);
+  std::vector<double> in_viewer, in_decoder, extra;
+  using Clock = std::chrono::steady_clock;
+  auto time = [](auto&& load) {
+    const auto start = Clock::now();
+    LoadedImage image = load();
+    benchmark::DoNotOptimize(TouchPages(*image.graphic->bitmap()));
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return ms;  // the picture is let go of after the clock stops, as the next picture replaces it
+  };
+  bool decoder_first = false;
+  for (auto _ : state) {
+    double viewer_ms = 0, decoder_ms = 0;
+    if (decoder_first) decoder_ms = time([&] { return LoadThroughDecoder(client, path); });
+    viewer_ms = time([&] { return LoadImageForViewer(path); });
+    if (!decoder_first) decoder_ms = time([&] { return LoadThroughDecoder(client, path); });
+    decoder_first = !decoder_first;
+    in_viewer.push_back(viewer_ms);
+    in_decoder.push_back(decoder_ms);
+    extra.push_back(decoder_ms - viewer_ms);
+  }
+  state.counters["viewer_ms"] = Median(in_viewer);
+  state.counters["decoder_ms"] = Median(in_decoder);
+  state.counters["extra_ms"] = Median(extra);
+  state.SetLabel(p.name);
+}
+
 // A decoder started, shut in and answering: what a restart after a crash costs.
 void BM_DecoderStart(benchmark::State& state) {
   const std::string program = sandbox::FindDecoderProgram();
@@ -120,6 +163,7 @@ void BM_DecoderStart(benchmark::State& state) {
 
 BENCHMARK(BM_InViewer)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InDecoder)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CostPerPicture)->Arg(0)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_DecoderStart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "picture/picture_format_registry.h"
 #include "picture/sandboxed_load.h"
 #include "sandbox/decoder_client.h"
+#include "sandbox/pixel_pool.h"
 #include "support/temp_dir.h"
 
 namespace vistrel::sandbox {
@@ -149,6 +150,56 @@ TEST_F(DecoderClientTest, DecoderKilledWhileIdleIsPassedOver) {
   while (!IsZombie(idle[0])) std::this_thread::yield();  // dead, not yet reaped by the client
   ExpectDecodes(path, 7);
   EXPECT_EQ(client_.startedCount(), 2);
+}
+
+// The decode's memory follows the size the header declares: a reader that declared 1000 x 1000
+// pixels and then asks for a gigabyte, on the heap or as pixels, is stopped, and the next picture
+// is decoded by a fresh decoder.
+TEST_F(DecoderClientTest, AReaderAskingForFarMoreThanItsHeaderDeclaredIsStopped) {
+  const std::string large = WritePicture(3000, 2000);  // 18 MB of pixels: within its own budget
+  ExpectDecodes(large, 3000);
+  for (const char* where : {"heap", "pixels"}) {
+    SCOPED_TRACE(where);
+    if (std::string(where) == "heap" && !SeccompBuiltIn()) continue;  // sanitizer builds set no heap limit
+    const int started = client_.startedCount();
+    try {
+      client_.request(Op::OverAllocate, -1, where);
+      FAIL() << "the decoder took far more memory than its picture declared";
+    } catch (const DecoderFailure& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "The picture could not be decoded safely: the picture needs more memory than the decoder may use");
+    }
+    ExpectDecodes(large, 3000);
+    EXPECT_EQ(client_.startedCount(), started + 1);
+  }
+}
+
+// Photos of one size reuse one shared buffer of the pool; a decoder keeps no more buffers mapped
+// than the few the pool keeps idle, however many sizes pass through it.
+TEST_F(DecoderClientTest, PixelBuffersAreReusedAndNotHeldBeyondThePool) {
+  const std::string photo = WritePicture(1600, 1200);
+  const int made = PixelPool::Global().madeCount();
+  for (int i = 0; i < 4; ++i) ExpectDecodes(photo, 1600);
+  EXPECT_EQ(PixelPool::Global().madeCount(), made + 1);
+  {
+    // Two held at once are two buffers, each the viewer's own to change.
+    LoadedImage a = LoadThroughDecoder(client_, photo);
+    const LoadedImage b = LoadThroughDecoder(client_, photo);
+    ASSERT_NE(a.graphic->bitmap()->data(), b.graphic->bitmap()->data());
+    a.graphic->mutableBitmap()->data()[0] ^= 0xFF;
+    EXPECT_FALSE(*a.graphic->bitmap() == *b.graphic->bitmap());
+    EXPECT_TRUE(*LoadThroughDecoder(client_, photo).graphic->bitmap() == *b.graphic->bitmap());
+  }
+  for (int width = 1700; width <= 2400; width += 100) ExpectDecodes(WritePicture(width, 500), width);
+  ExpectDecodes(photo, 1600);
+  const std::vector<pid_t> decoders = client_.processes();
+  ASSERT_EQ(decoders.size(), 1u);
+  std::ifstream maps("/proc/" + std::to_string(decoders[0]) + "/maps");
+  int mapped = 0;
+  for (std::string line; std::getline(maps, line);) mapped += line.find("vistrel-pixels") != std::string::npos;
+  EXPECT_GE(mapped, 1);
+  EXPECT_LE(mapped, 4);  // the buffers the pool keeps idle and the one just used
+  EXPECT_LE(PixelPool::Global().idleCount(), 3);
 }
 
 TEST_F(DecoderClientTest, ReaderErrorsComeBackAsTheReaderGaveThem) {
