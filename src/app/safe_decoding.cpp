@@ -4,7 +4,7 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QWidget>
-#include <atomic>
+#include <QVariant>
 
 #include "picture/sandboxed_load.h"
 #include "sandbox/decoder_client.h"
@@ -12,7 +12,8 @@
 namespace vistrel {
 
 namespace {
-std::atomic<bool> told_unconfined{false};
+// Set on a window once it has said the decoder cannot be shut in.
+constexpr const char* kToldUnconfined = "vistrelToldDecoderUnconfined";
 }
 
 bool UseDecoderProcess(bool on, QString* why) {
@@ -38,7 +39,8 @@ void CheckDecoderConfinement(QWidget* window) {
   const std::optional<sandbox::ConfinementReport> report = decoder->confinement();
   if (!report || report->seccomp || !sandbox::SeccompBuiltIn()) return;
   SetViewerDecoder(nullptr);
-  if (told_unconfined.exchange(true)) return;
+  if (window->property(kToldUnconfined).toBool()) return;
+  window->setProperty(kToldUnconfined, true);
   ShowDecoderNotice(window, QStringLiteral("This system cannot shut the picture decoder in (%1); pictures are decoded "
                                            "inside the viewer.")
                                 .arg(QString::fromStdString(report->detail).trimmed()));

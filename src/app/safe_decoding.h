@@ -18,8 +18,9 @@ inline constexpr bool kSandboxDecodersDefault = true;
 // reason in `why` when it is wanted but the decoder program cannot be found.
 bool UseDecoderProcess(bool on, QString* why = nullptr);
 
-// After a load: when the decoder has said it could not be shut in (no namespaces or seccomp on
-// this kernel), says so once and goes back to decoding in the viewer.
+// After a load: when the decoder has said it could not install its system-call filter (no
+// seccomp on this kernel), says so once in this window and goes back to decoding in the viewer.
+// Without namespaces alone the filter still shuts the decoder in, and it goes on decoding.
 void CheckDecoderConfinement(QWidget* window);
 
 // Shows `text` ("The picture could not be decoded safely: ...") in the window's one notice box,

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "support/crash_notice.h"
@@ -16,6 +17,7 @@
 #include "app/tfrm_vistrel.h"
 #include "formats/jpeg.h"
 #include "picture/sandboxed_load.h"
+#include "sandbox/confinement.h"
 #include "platform/form_storage.h"
 #include "platform/settings_store.h"
 #include "support/eventually.h"
@@ -124,6 +126,50 @@ TEST_F(SafeDecodingTest, DecoderKilledWhileALargePictureLoadsCostsThatPictureOnl
   EXPECT_TRUE(w->controls().tmrSlideShow->isActive());
   EXPECT_NE(::kill(victim, 0), 0);  // the killed decoder was reaped, not left behind
   Press(w->controls().btnStop);
+}
+
+// On a kernel without seccomp the window says so once and reads pictures itself; without
+// namespaces alone the system-call filter still shuts the decoder in and it goes on decoding.
+// The decoder's test switch stands in for such kernels.
+TEST_F(SafeDecodingTest, WhereTheDecoderCannotBeShutInTheWindowSaysSoOnceAndDecodesItself) {
+  if (!sandbox::SeccompBuiltIn()) GTEST_SKIP() << "sanitizer build: the decoder runs without its system-call filter";
+  const QString a = Write("a.jpg", 64, 48, 0), b = Write("b.jpg", 80, 60, 1);
+  const struct {
+    const char* without;
+    bool decodes_in_viewer;
+  } kCases[] = {{"all", true}, {"seccomp", true}, {"namespaces", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.without);
+    SetViewerDecoder(nullptr);  // a fresh decoder, started by the window under the switch
+    ASSERT_EQ(::setenv(sandbox::kTestWithoutConfinementVariable, c.without, 1), 0);
+    auto w = Open({a});
+    ::unsetenv(sandbox::kTestWithoutConfinementVariable);
+    EXPECT_EQ(w->controls().imgPreview->picture().width(), 64);
+    auto* notice = w->findChild<QMessageBox*>(QLatin1String(kDecoderNoticeName));
+    EXPECT_EQ(!ViewerDecoder(), c.decodes_in_viewer);
+    if (!c.decodes_in_viewer) {
+      EXPECT_TRUE(!notice || !notice->isVisible());
+      const std::optional<sandbox::ConfinementReport> report = ViewerDecoder()->confinement();
+      ASSERT_TRUE(report);
+      EXPECT_FALSE(report->namespaces);
+      EXPECT_TRUE(report->seccomp);
+      continue;
+    }
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().startsWith(QStringLiteral("This system cannot shut the picture decoder in (")))
+        << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().contains(QStringLiteral("seccomp: switched off for a test"))) << notice->text().toStdString();
+    EXPECT_TRUE(notice->text().endsWith(QStringLiteral("pictures are decoded inside the viewer.")));
+    // Once: the next picture, read in the viewer, brings no second notice.
+    notice->close();
+    Press(w->controls().btnNext);
+    EXPECT_EVENTUALLY(w->CurrentFile == b, 10000);
+    EXPECT_EQ(w->controls().imgPreview->picture().width(), 80);
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_FALSE(ViewerDecoder());
+  }
+  SetViewerDecoder(nullptr);  // the next test starts a confined one
 }
 
 TEST_F(SafeDecodingTest, WithTheSettingOffPicturesAreDecodedInTheViewer) {
