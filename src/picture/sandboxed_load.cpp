@@ -2,6 +2,7 @@
 #include "picture/sandboxed_load.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,7 +83,7 @@ sandbox::DecodedPicture DecodeTiffRoute(std::span<const std::uint8_t> bytes, con
   return picture;
 }
 
-sandbox::DecodedPicture DecodeRegistryRoute(std::span<const std::uint8_t> bytes, const std::string& name,
+sandbox::DecodedPicture DecodeRegistryRoute(std::vector<std::uint8_t> bytes, const std::string& name,
                                             const sandbox::DecodeOptions& options) {
   const PictureFormatEntry* entry = PictureFormatRegistry::global().find(FileExtension(name));
   if (!entry || !RasterKind(entry->kind)) throw Error(ErrorCode::UnknownFormat, "Unknown picture file extension");
@@ -90,8 +91,7 @@ sandbox::DecodedPicture DecodeRegistryRoute(std::span<const std::uint8_t> bytes,
   if (entry->kind == GraphicKind::Jpeg && options.reduce_to_width > 0 && options.reduce_to_height > 0)
     return OneFrame(GraphicKind::Jpeg,
                     DecodeJpegScaled(bytes, options.reduce_to_width, options.reduce_to_height, photo));
-  std::unique_ptr<Graphic> graphic = LoadGraphicFromBytes(
-      PictureFormatRegistry::global(), name, std::vector<std::uint8_t>(bytes.begin(), bytes.end()), photo);
+  std::unique_ptr<Graphic> graphic = LoadGraphicFromBytes(PictureFormatRegistry::global(), name, std::move(bytes), photo);
   sandbox::DecodedPicture picture;
   picture.kind = static_cast<int>(graphic->kind());
   // The frames are moved out: the graphic is not used again.
@@ -104,17 +104,23 @@ sandbox::DecodedPicture DecodeRegistryRoute(std::span<const std::uint8_t> bytes,
   return picture;
 }
 
+// The whole file in one read of its size (and on, should it have grown since).
 std::vector<std::uint8_t> ReadDescriptor(int fd) {
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[1 << 16];
-  for (off_t at = 0;;) {
-    const ssize_t got = ::pread(fd, chunk, sizeof chunk, at);
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) throw Error(ErrorCode::Io, std::strerror(errno));
+  if (static_cast<std::uint64_t>(st.st_size) > kMaxPictureFileBytes) throw Error(ErrorCode::TooLarge, "The file is too large to be a picture");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t done = 0;
+  for (;;) {
+    if (done == bytes.size()) bytes.resize(bytes.size() + (std::size_t{1} << 16));
+    const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) throw Error(ErrorCode::Io, std::strerror(errno));
-    if (got == 0) return bytes;
-    bytes.insert(bytes.end(), chunk, chunk + got);
-    at += got;
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
   }
+  bytes.resize(done);
+  return bytes;
 }
 
 void CloseFile(int* fd) {
@@ -150,14 +156,14 @@ bool DecodesInDecoder(const std::string& path) {
   }
 }
 
-sandbox::DecodedPicture DecodeForViewer(std::span<const std::uint8_t> bytes, const std::string& name,
+sandbox::DecodedPicture DecodeForViewer(std::vector<std::uint8_t> bytes, const std::string& name,
                                         const sandbox::DecodeOptions& options) {
   switch (options.registry_only ? LoadRoute::Registry : RouteForFile(name)) {
     case LoadRoute::Tiff: return DecodeTiffRoute(bytes, PhotoOptions(options));
     case LoadRoute::Pcx: return OneFrame(GraphicKind::Bitmap, DecodePcx(bytes));
     case LoadRoute::Pgm: return OneFrame(GraphicKind::Bitmap, DecodePgm(bytes));
     case LoadRoute::Camera411: return OneFrame(GraphicKind::Bitmap, Decode411(bytes));
-    case LoadRoute::Registry: return DecodeRegistryRoute(bytes, name, options);
+    case LoadRoute::Registry: return DecodeRegistryRoute(std::move(bytes), name, options);
     default: throw Error(ErrorCode::Unsupported, "This kind of file is not read by the decoder");
   }
 }

@@ -21,7 +21,7 @@ bool DecodesInDecoder(const std::string& path);
 bool DecodesInDecoder(GraphicKind kind);
 
 // The decoder's side: what the viewer's load would make of these bytes, as frames.
-sandbox::DecodedPicture DecodeForViewer(std::span<const std::uint8_t> bytes, const std::string& name,
+sandbox::DecodedPicture DecodeForViewer(std::vector<std::uint8_t> bytes, const std::string& name,
                                         const sandbox::DecodeOptions& options);
 
 // The viewer's side: opens `path`, has `client` decode it and builds the graphic. Throws Error

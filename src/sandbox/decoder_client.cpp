@@ -76,6 +76,7 @@ struct DecoderClient::Lending {
   }
   // The buffer now belongs to a frame: no longer given back here.
   bool take(std::uint64_t id) { return std::erase(ids, id) == 1; }
+  void add(Process& process, const PoolBuffer& buffer);
 };
 
 struct DecoderClient::Process {
@@ -102,6 +103,13 @@ struct DecoderClient::Process {
     return "the decoder ended";
   }
 };
+
+void DecoderClient::Lending::add(Process& process, const PoolBuffer& buffer) {
+  ids.push_back(buffer.id);
+  bytes += buffer.capacity;
+  if (std::find(process.mapped.begin(), process.mapped.end(), buffer.id) == process.mapped.end())
+    process.mapped.push_back(buffer.id);
+}
 
 DecoderClient::DecoderClient(std::string program, int max_processes)
     : program_(std::move(program)), max_processes_(max_processes < 1 ? 1 : max_processes) {}
@@ -226,9 +234,16 @@ DecodeReply DecoderClient::exchange(Process& process, DecodeRequest request, int
     if (gone) request.forget.push_back(id);
     return gone;
   });
-  const int send_fds[] = {file};
-  if (!SendMessage(process.socket, EncodeRequest(request), file >= 0 ? std::span<const int>(send_fds) : std::span<const int>()))
-    throw DecoderFailure(process.reap());
+  std::vector<int> send_fds;
+  if (file >= 0) send_fds.push_back(file);
+  if (request.op == Op::Decode && file >= 0) {
+    if (const std::optional<PoolBuffer> spare = PixelPool::Global().lendLastUsed()) {
+      lending.add(process, *spare);
+      request.spare = {true, spare->id, spare->capacity};
+      send_fds.push_back(spare->fd);
+    }
+  }
+  if (!SendMessage(process.socket, EncodeRequest(request), send_fds)) throw DecoderFailure(process.reap());
   const auto deadline = std::chrono::steady_clock::now() + limit;
   greet(process, deadline, limit);
   return receive(process, deadline, limit, fds, &lending);
@@ -247,12 +262,9 @@ void DecoderClient::lend(Process& process, std::span<const std::uint8_t> message
   if (ask.bytes > 0 && ask.bytes <= kMaxLentBytesPerRequest - lending.bytes && lending.ids.size() < kMaxFrames) {
     try {
       const PoolBuffer buffer = PixelPool::Global().lend(static_cast<std::size_t>(ask.bytes));
-      lending.ids.push_back(buffer.id);
-      lending.bytes += buffer.capacity;
+      lending.add(process, buffer);
       grant = {true, buffer.id, buffer.capacity};
       fd = buffer.fd;
-      if (std::find(process.mapped.begin(), process.mapped.end(), buffer.id) == process.mapped.end())
-        process.mapped.push_back(buffer.id);
     } catch (const Error&) {
       // Refused: the decoder reports that it ran out of memory.
     }
@@ -354,7 +366,7 @@ DecoderResult DecoderClient::decode(int file, const std::string& name, const Dec
   Lending lending;
   DecodeReply reply;
   try {
-    reply = exchange(*process, {Op::Decode, name, options, {}}, file, fds, lending);
+    reply = exchange(*process, {Op::Decode, name, options, {}, {}}, file, fds, lending);
   } catch (...) {
     release(std::move(process));
     throw;
@@ -395,7 +407,7 @@ std::vector<std::string> DecoderClient::request(Op op, int file, const std::stri
   Lending lending;
   DecodeReply reply;
   try {
-    reply = exchange(*process, {op, argument, {}, {}}, file, fds, lending);
+    reply = exchange(*process, {op, argument, {}, {}, {}}, file, fds, lending);
   } catch (...) {
     release(std::move(process));
     throw;

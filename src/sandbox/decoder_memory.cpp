@@ -88,7 +88,7 @@ void ApplyHeapLimit(State& s) {
 }
 
 void Unmap(Borrowed& b) {
-  ::munmap(b.memory, b.capacity);
+  if (b.memory) ::munmap(b.memory, b.capacity);
   ::close(b.fd);
 }
 
@@ -110,6 +110,14 @@ void TrimKept(State& s) {
   }
 }
 
+// Maps a buffer new here once: its pages filled in one call rather than a fault each.
+bool MapBuffer(Borrowed& b) {
+  void* map = ::mmap(nullptr, b.capacity, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, b.fd, 0);
+  if (map == MAP_FAILED) return false;
+  b.memory = static_cast<std::uint8_t*>(map);
+  return true;
+}
+
 // Asks the viewer for a buffer; null when it refuses.
 Borrowed* Borrow(State& s, std::size_t bytes) {
   if (!SendMessage(s.socket, EncodeBufferRequest({bytes}), {})) return nullptr;
@@ -127,14 +135,11 @@ Borrowed* Borrow(State& s, std::size_t bytes) {
       b.lent = true;
       return &b;
     }
-  // New here: mapped once, its pages filled in one call rather than a fault each.
-  void* map = ::mmap(nullptr, grant.capacity, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
-  if (map == MAP_FAILED) {
-    ::close(fd);
-    return nullptr;
-  }
-  s.buffers.push_back({grant.id, fd, static_cast<std::uint8_t*>(map), static_cast<std::size_t>(grant.capacity), true});
-  return &s.buffers.back();
+  s.buffers.push_back({grant.id, fd, nullptr, static_cast<std::size_t>(grant.capacity), true});
+  if (MapBuffer(s.buffers.back())) return &s.buffers.back();
+  ::close(fd);
+  s.buffers.pop_back();
+  return nullptr;
 }
 
 void OnChecked(std::uint64_t pixels) {
@@ -164,7 +169,8 @@ void* Allocate(std::size_t bytes) {
   if (heap + s.borrowed_in_use + bytes > s.allowed) throw std::bad_alloc();
   Borrowed* found = nullptr;
   for (Borrowed& b : s.buffers)
-    if (b.lent && b.in_use == 0 && b.capacity >= bytes && (!found || b.capacity < found->capacity)) found = &b;
+    if (b.lent && b.in_use == 0 && PoolBufferFits(b.capacity, bytes) && (!found || b.capacity < found->capacity)) found = &b;
+  if (found && !found->memory && !MapBuffer(*found)) found = nullptr;
   if (!found) found = Borrow(s, bytes);
   if (!found) throw std::bad_alloc();
   found->in_use = bytes;
@@ -199,9 +205,21 @@ void InstallDecoderMemory(int socket, int statm, const MemoryBudget& budget) {
   SetPixelMemorySource({Allocate, Release, OnChecked});
 }
 
-void BeginRequest(std::uint64_t file_bytes, std::span<const std::uint64_t> forget) {
+void BeginRequest(std::uint64_t file_bytes, std::span<const std::uint64_t> forget, const BufferGrant& spare,
+                  int spare_fd) {
   State& s = S();
   const std::lock_guard lock(s.mutex);
+  if (spare.ok && spare_fd >= 0) {
+    auto known = std::find_if(s.buffers.begin(), s.buffers.end(), [&](const Borrowed& b) { return b.id == spare.id; });
+    if (known != s.buffers.end()) {
+      ::close(spare_fd);
+      known->lent = true;
+    } else {
+      s.buffers.push_back({spare.id, spare_fd, nullptr, static_cast<std::size_t>(spare.capacity), true});
+    }
+  } else if (spare_fd >= 0) {
+    ::close(spare_fd);
+  }
   std::erase_if(s.buffers, [&](Borrowed& b) {
     const bool drop = !b.lent && std::find(forget.begin(), forget.end(), b.id) != forget.end();
     if (drop) Unmap(b);

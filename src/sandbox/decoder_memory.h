@@ -16,6 +16,7 @@
 #include <span>
 
 #include "formats/bitmap.h"
+#include "sandbox/wire.h"
 
 namespace vistrel::sandbox {
 
@@ -31,7 +32,10 @@ void InstallDecoderMemory(int socket, int statm, const MemoryBudget& budget);
 
 // Around each request: before it, the buffers the viewer has dropped are unmapped and the budget
 // starts over for a file of `file_bytes`; after it the buffers lent in it are the viewer's again.
-void BeginRequest(std::uint64_t file_bytes, std::span<const std::uint64_t> forget);
+// `spare` (its memfd `spare_fd`, taken over; -1 for none) is lent with the request and mapped
+// only when a picture fits it.
+void BeginRequest(std::uint64_t file_bytes, std::span<const std::uint64_t> forget, const BufferGrant& spare,
+                  int spare_fd);
 void EndRequest();
 
 // The pool buffer, lent in this request, whose start holds these pixels; 0 when they are elsewhere.

@@ -17,6 +17,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "sandbox/decoder_memory.h"
 #include "util/error.h"
@@ -126,19 +127,21 @@ void RunDecoderService(int socket, const DecodeEntry& decode, const ServiceLimit
   for (;;) {
     Received in;
     try {
-      in = ReceiveMessage(socket, 1);
+      in = ReceiveMessage(socket, 2);
     } catch (const std::exception&) {
       continue;
     }
     if (in.closed) return;
     const int file = in.fds.empty() ? -1 : in.fds.front();
+    int spare = in.fds.size() > 1 ? in.fds[1] : -1;  // closed here unless the request takes it
     DecodeReply reply;
     std::vector<int> memfds;
     try {
       const DecodeRequest request = DecodeRequestBytes(in.bytes);
       SetCpuLimit(limits.cpu_seconds_per_request);
       struct stat st{};
-      BeginRequest(file >= 0 && ::fstat(file, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0, request.forget);
+      BeginRequest(file >= 0 && ::fstat(file, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0, request.forget,
+                   request.spare, std::exchange(spare, -1));
       switch (request.op) {
         case Op::ProbeConfinement:
           reply.ok = true;
@@ -156,8 +159,7 @@ void RunDecoderService(int socket, const DecodeEntry& decode, const ServiceLimit
           }
         case Op::Decode: {
           if (file < 0) throw Error(ErrorCode::InvalidArgument, "No file was handed over");
-          const std::vector<std::uint8_t> bytes = ReadWholeDescriptor(file);
-          DecodedPicture picture = decode(bytes, request.name, request.options);
+          DecodedPicture picture = decode(ReadWholeDescriptor(file), request.name, request.options);
           if (picture.frames.empty() || picture.frames.size() > kMaxFrames)
             throw Error(ErrorCode::Unsupported, "The picture has no frames the viewer can take");
           reply.ok = true;
@@ -192,6 +194,7 @@ void RunDecoderService(int socket, const DecodeEntry& decode, const ServiceLimit
       reply = Failure(ErrorCode::Codec, e.what());
     }
     if (file >= 0) ::close(file);
+    if (spare >= 0) ::close(spare);
     EndRequest();
     if (!reply.ok)
       for (int fd : memfds) ::close(fd);

@@ -27,7 +27,9 @@ struct DecodedPicture {
 };
 
 // Turns a file's bytes into frames; throws Error (or anything) on failure.
-using DecodeEntry = std::function<DecodedPicture(std::span<const std::uint8_t> bytes, const std::string& name,
+// The bytes are the entry's to keep (a reader that wants them in a vector of its own takes them
+// without a copy).
+using DecodeEntry = std::function<DecodedPicture(std::vector<std::uint8_t> bytes, const std::string& name,
                                                  const DecodeOptions& options)>;
 
 struct ServiceLimits {

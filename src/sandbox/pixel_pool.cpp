@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <thread>
 
+#include "sandbox/wire.h"
 #include "util/error.h"
 
 namespace vistrel::sandbox {
@@ -21,8 +22,6 @@ constexpr std::size_t kMaxIdleBuffers = 3;
 constexpr std::size_t kMaxIdleBytes = std::size_t{384} << 20;
 constexpr std::size_t kCapacityStep = std::size_t{1} << 20;
 
-// An idle buffer serves a picture that fills most of it; a far larger one would hold memory idle.
-bool Fits(std::size_t capacity, std::size_t bytes) { return capacity >= bytes && capacity - bytes <= bytes / 4 + 2 * kCapacityStep; }
 
 class Unmapper {
  public:
@@ -78,7 +77,7 @@ PoolBuffer PixelPool::lend(std::size_t bytes) {
     const std::lock_guard lock(mutex_);
     Entry* best = nullptr;
     for (Entry& e : entries_)
-      if (!e.lent && Fits(e.buffer.capacity, bytes) && (!best || e.buffer.capacity < best->buffer.capacity)) best = &e;
+      if (!e.lent && PoolBufferFits(e.buffer.capacity, bytes) && (!best || e.buffer.capacity < best->buffer.capacity)) best = &e;
     if (best) {
       best->lent = true;
       best->last_use = ++clock_;
@@ -105,6 +104,17 @@ PoolBuffer PixelPool::lend(std::size_t bytes) {
   entries_.push_back(e);
   ++made_;
   return e.buffer;
+}
+
+std::optional<PoolBuffer> PixelPool::lendLastUsed() {
+  const std::lock_guard lock(mutex_);
+  Entry* last = nullptr;
+  for (Entry& e : entries_)
+    if (!e.lent && (!last || e.last_use > last->last_use)) last = &e;
+  if (!last) return std::nullopt;
+  last->lent = true;
+  last->last_use = ++clock_;
+  return last->buffer;
 }
 
 void PixelPool::giveBack(std::uint64_t id) {

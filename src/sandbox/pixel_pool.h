@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "formats/bitmap.h"
@@ -33,6 +34,8 @@ class PixelPool {
   // A buffer of at least `bytes`, idle or new, now lent out. Throws Error(TooLarge) when no
   // memory can be had.
   PoolBuffer lend(std::size_t bytes);
+  // The idle buffer used last, lent: the next picture is likely of its size. None when none is idle.
+  std::optional<PoolBuffer> lendLastUsed();
   // A lent buffer that no picture came to use.
   void giveBack(std::uint64_t id);
   // The first `bytes` of a lent buffer as the pixels of a bitmap, which gives the buffer back when

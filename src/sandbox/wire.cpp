@@ -109,6 +109,8 @@ std::vector<std::uint8_t> EncodeRequest(const DecodeRequest& request) {
   w.str(request.name);
   w.u32(static_cast<std::uint32_t>(request.forget.size()));
   for (std::uint64_t id : request.forget) w.u64(id);
+  w.u64(request.spare.ok ? request.spare.id : 0);
+  w.u64(request.spare.capacity);
   WriteOptions(w, request.options);
   return std::move(w.bytes);
 }
@@ -121,6 +123,9 @@ DecodeRequest DecodeRequestBytes(std::span<const std::uint8_t> bytes) {
   request.name = r.str();
   request.forget.resize(r.count(8, kMaxFrames * 4));
   for (std::uint64_t& id : request.forget) id = r.u64();
+  request.spare.id = r.u64();
+  request.spare.capacity = r.u64();
+  request.spare.ok = request.spare.id != 0;
   request.options = ReadOptions(r);
   return request;
 }

@@ -43,12 +43,30 @@ struct DecodeOptions {
   std::int32_t auto_rotate = 1;
 };
 
+// Pixel memory asked for in the middle of a decode, and the answer; a granted buffer's memfd,
+// sealed against shrinking, travels with the grant.
+struct BufferRequest {
+  std::uint64_t bytes = 0;
+};
+struct BufferGrant {
+  bool ok = false;
+  std::uint64_t id = 0;
+  std::uint64_t capacity = 0;  // at least the bytes asked for
+};
+// Whether a buffer of `capacity` should serve `bytes`: a far larger one would hold memory idle.
+inline bool PoolBufferFits(std::uint64_t capacity, std::uint64_t bytes) {
+  return capacity >= bytes && capacity - bytes <= bytes / 4 + (std::uint64_t{2} << 20);
+}
+
 struct DecodeRequest {
   Op op = Op::Decode;
   std::string name;  // the file's name: the decoder chooses the reader by its extension
   DecodeOptions options;
   // Pool buffers the viewer has let go of since its last request to this decoder: unmapped there.
   std::vector<std::uint64_t> forget;
+  // Nonzero: a pool buffer lent with the request (its memfd the second descriptor), the one that
+  // served the last picture, so that a picture of its size needs no buffer request.
+  BufferGrant spare;
 };
 
 struct Notice {
@@ -85,17 +103,6 @@ struct DecodeReply {
 // The largest message and the most descriptors one message carries.
 inline constexpr std::size_t kMaxMessageBytes = 1 << 20;
 inline constexpr std::size_t kMaxFrames = 250;
-
-// Pixel memory asked for in the middle of a decode, and the answer; a granted buffer's memfd,
-// sealed against shrinking, travels with the grant.
-struct BufferRequest {
-  std::uint64_t bytes = 0;
-};
-struct BufferGrant {
-  bool ok = false;
-  std::uint64_t id = 0;
-  std::uint64_t capacity = 0;  // at least the bytes asked for
-};
 
 std::vector<std::uint8_t> EncodeRequest(const DecodeRequest& request);
 DecodeRequest DecodeRequestBytes(std::span<const std::uint8_t> bytes);  // throws Error(Corrupt)

@@ -8,10 +8,13 @@ namespace vistrel::sandbox {
 namespace {
 
 TEST(DecoderWire, RequestAndReplyComeBackAsSent) {
-  DecodeRequest request{Op::Decode, "/pictures/été.JPG", {640, 480, 1}, {7, 1ull << 40}};
+  DecodeRequest request{Op::Decode, "/pictures/été.JPG", {640, 480, 1}, {7, 1ull << 40}, {true, 9, 73400320}};
   const DecodeRequest back = DecodeRequestBytes(EncodeRequest(request));
   EXPECT_EQ(back.op, Op::Decode);
   EXPECT_EQ(back.forget, request.forget);
+  EXPECT_TRUE(back.spare.ok);
+  EXPECT_EQ(back.spare.id, 9u);
+  EXPECT_EQ(back.spare.capacity, 73400320u);
   EXPECT_EQ(back.name, request.name);
   EXPECT_EQ(back.options.reduce_to_width, 640);
   EXPECT_EQ(back.options.reduce_to_height, 480);
@@ -43,7 +46,7 @@ TEST(DecoderWire, OptionsFromANewerOrOlderSenderAreRead) {
   sent.reduce_to_width = 7;
   sent.reduce_to_height = 9;
   sent.auto_rotate = 0;
-  std::vector<std::uint8_t> bytes = EncodeRequest({Op::Decode, "a.png", sent, {}});
+  std::vector<std::uint8_t> bytes = EncodeRequest({Op::Decode, "a.png", sent, {}, {}});
   // The options block (four 4-byte fields after its 4-byte length) is the message's tail.
   const std::size_t fields = 4 * 4;
   const std::size_t block_at = bytes.size() - fields - 4;
@@ -65,7 +68,7 @@ TEST(DecoderWire, OptionsFromANewerOrOlderSenderAreRead) {
 }
 
 TEST(DecoderWire, MessagesCutShortOrWithAbsurdCountsAreRefused) {
-  const std::vector<std::uint8_t> bytes = EncodeRequest({Op::Decode, "a.png", {}, {3}});
+  const std::vector<std::uint8_t> bytes = EncodeRequest({Op::Decode, "a.png", {}, {3}, {}});
   for (std::size_t cut = 0; cut < bytes.size(); ++cut)
     EXPECT_THROW(DecodeRequestBytes(std::span(bytes).first(cut)), Error) << cut;
   DecodeReply reply;
