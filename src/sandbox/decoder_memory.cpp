@@ -201,6 +201,14 @@ void InstallDecoderMemory(int socket, int statm, const MemoryBudget& budget) {
     s.socket = socket;
     s.statm = statm;
     s.budget = budget;
+    // The hard limit, which the process cannot raise again: room for the largest picture a
+    // budget can reach. Each decode's own limit is set below it.
+    if (statm >= 0) {
+      const rlim_t wall = DataBytes(statm) + budget.base_bytes + budget.per_file_byte * kMaxPictureFileBytes +
+                          budget.per_declared_pixel * kMaxBitmapPixels;
+      const rlimit data{wall, wall};
+      ::setrlimit(RLIMIT_DATA, &data);
+    }
   }
   SetPixelMemorySource({Allocate, Release, OnChecked});
 }
