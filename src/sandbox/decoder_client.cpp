@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include "sandbox/pixel_pool.h"
 
@@ -41,8 +40,8 @@ std::string SignalText(int signal) {
   return "the decoder was stopped by signal " + std::to_string(signal) + (name ? std::string(" (") + name + ")" : "");
 }
 
-// Maps a frame's memfd privately: the pixels can be changed in the viewer (copy on write) while
-// the shared pages are only read. The seals guarantee the decoder cannot shrink the memfd under
+// Maps a small frame's memfd privately: the pixels can be changed in the viewer (copy on write)
+// while the shared pages are only read. The seals guarantee the decoder cannot shrink the memfd under
 // the mapping.
 Bitmap MapFrame(int fd, const FrameHeader& header) {
   const int seals = ::fcntl(fd, F_GET_SEALS);
