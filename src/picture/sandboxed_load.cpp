@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "formats/camera411.h"
+#include "formats/dicom/dicom_reader.h"
 #include "formats/jpeg.h"
 #include "formats/pcx.h"
 #include "formats/pgm.h"
@@ -123,6 +124,15 @@ std::vector<std::uint8_t> ReadDescriptor(int fd) {
   return bytes;
 }
 
+// The viewer's DICOM route on bytes: one frame and the header listing.
+sandbox::DecodedPicture DecodeDicomRoute(std::vector<std::uint8_t> bytes, int frame) {
+  DicomImage dicom = ReadDicomContents(std::move(bytes), frame);
+  sandbox::DecodedPicture picture = OneFrame(GraphicKind::Bitmap, std::move(dicom.bitmap));
+  picture.listing = std::move(dicom.listing);
+  picture.frames_in_file = dicom.frames;
+  return picture;
+}
+
 void CloseFile(int* fd) {
   if (*fd >= 0) ::close(*fd);
 }
@@ -146,6 +156,8 @@ bool DecodesInDecoder(const std::string& path) {
     case LoadRoute::Pcx:
     case LoadRoute::Pgm:
     case LoadRoute::Camera411:
+    case LoadRoute::Icon:
+    case LoadRoute::Dicom:
       return true;
     case LoadRoute::Registry: {
       const PictureFormatEntry* entry = PictureFormatRegistry::global().find(FileExtension(path));
@@ -158,7 +170,13 @@ bool DecodesInDecoder(const std::string& path) {
 
 sandbox::DecodedPicture DecodeForViewer(std::vector<std::uint8_t> bytes, const std::string& name,
                                         const sandbox::DecodeOptions& options) {
-  switch (options.registry_only ? LoadRoute::Registry : RouteForFile(name)) {
+  LoadRoute route = options.registry_only ? LoadRoute::Registry : RouteForFile(name);
+  // The file's own "DICM" mark, which the viewer found by reading it: no file can be opened here.
+  if (!options.registry_only && route != LoadRoute::Library && route != LoadRoute::Comic && HasDicomMarker(bytes))
+    route = LoadRoute::Dicom;
+  switch (route) {
+    case LoadRoute::Icon: return OneFrame(GraphicKind::Bitmap, DrawIconFile(std::move(bytes)));
+    case LoadRoute::Dicom: return DecodeDicomRoute(std::move(bytes), options.dicom_frame);
     case LoadRoute::Tiff: return DecodeTiffRoute(bytes, PhotoOptions(options));
     case LoadRoute::Pcx: return OneFrame(GraphicKind::Bitmap, DecodePcx(bytes));
     case LoadRoute::Pgm: return OneFrame(GraphicKind::Bitmap, DecodePgm(bytes));
@@ -177,6 +195,8 @@ LoadedImage LoadThroughDecoder(sandbox::DecoderClient& client, const std::string
   const auto kind = static_cast<GraphicKind>(result.kind);
   LoadedImage image;
   for (sandbox::Notice& n : result.notices) image.notices.push_back({std::move(n.title), std::move(n.text), n.read_failed});
+  image.listing = std::move(result.listing);
+  image.frames = result.frames_in_file;
   if (kind == GraphicKind::Png) {
     std::vector<MngFrame> frames;
     for (sandbox::DecodedFrame& f : result.frames) frames.push_back({std::move(f.pixels), f.delay_ms});

@@ -32,17 +32,24 @@ LoadedImage ReadThroughRegistry(const PictureFormatRegistry& registry, const std
   return image;
 }
 
-// The icon is drawn stretched over a white bitmap of its own size; the viewer shows that bitmap.
-LoadedImage ReadIconAsBitmap(const std::string& path, const ViewerLoadOptions&) {
-  const IconGraphic icon(ReadIco(ReadFileBytes(path)));
+}  // namespace
+
+Bitmap DrawIconFile(std::vector<std::uint8_t> bytes) {
+  const IconGraphic icon(ReadIco(std::move(bytes)));
   Bitmap canvas(icon.width(), icon.height(), PixelFormat::k24);
   QImage view = BitmapImageView(canvas);
   QPainter painter(&view);
   if (!painter.isActive()) throw Error(ErrorCode::Codec, "The icon cannot be drawn");
   icon.draw(painter, QRectF(0, 0, canvas.width(), canvas.height()));
   painter.end();
+  return canvas;
+}
+
+namespace {
+
+LoadedImage ReadIconAsBitmap(const std::string& path, const ViewerLoadOptions&) {
   LoadedImage image;
-  image.graphic = std::make_unique<RasterGraphic>(GraphicKind::Bitmap, std::move(canvas));
+  image.graphic = std::make_unique<RasterGraphic>(GraphicKind::Bitmap, DrawIconFile(ReadFileBytes(path)));
   return image;
 }
 
@@ -134,8 +141,11 @@ std::function<LoadedImage()> BindViewerLoad(const std::string& path, const Decod
 }
 
 LoadedImage LoadImageForViewer(const std::string& path, const ViewerLoadOptions& options) {
-  if (std::shared_ptr<sandbox::DecoderClient> decoder = ViewerDecoder(); decoder && DecodesInDecoder(path))
-    return LoadThroughDecoder(*decoder, path, DecoderOptionsFor(options.decode));
+  if (std::shared_ptr<sandbox::DecoderClient> decoder = ViewerDecoder(); decoder && DecodesInDecoder(path)) {
+    sandbox::DecodeOptions confined = DecoderOptionsFor(options.decode);
+    confined.dicom_frame = options.dicom_frame;
+    return LoadThroughDecoder(*decoder, path, confined);
+  }
   if (const RouteRow* found = RowForFile(path)) {
     const RouteRow& row = *found;
     if (!row.reader) throw Error(ErrorCode::InvalidArgument, "Containers are opened in library mode");

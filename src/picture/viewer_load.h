@@ -17,6 +17,9 @@ enum class LoadRoute { Pcx, Icon, Camera411, Pgm, Matrix, Dicom, Library, Comic,
 
 LoadRoute RouteForFile(const std::string& path);
 
+// The icon route's picture: the icon drawn stretched over a white bitmap of its own size.
+Bitmap DrawIconFile(std::vector<std::uint8_t> bytes);
+
 // A message a reader wants shown to the user while the picture still loads (a partly read
 // TIFF, for example); the viewer shows it in a message box with this title. `read_failed` marks
 // the notices that say the picture itself could not be read (the viewer still shows what came,

@@ -382,6 +382,8 @@ DecoderResult DecoderClient::decode(int file, const std::string& name, const Dec
   DecoderResult result;
   result.kind = reply.kind;
   result.notices = std::move(reply.notices);
+  result.listing = std::move(reply.listing);
+  result.frames_in_file = reply.frames_in_file;
   std::size_t next_fd = 0;
   for (FrameHeader& header : reply.frames) {
     if (header.buffer_id == 0) {

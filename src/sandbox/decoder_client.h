@@ -35,6 +35,8 @@ struct DecoderResult {
   int kind = 0;
   std::vector<DecodedFrame> frames;
   std::vector<Notice> notices;
+  std::vector<std::string> listing;  // a DICOM file's header lines
+  int frames_in_file = 1;
 };
 
 class DecoderClient {

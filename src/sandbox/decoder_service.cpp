@@ -165,6 +165,8 @@ void RunDecoderService(int socket, const DecodeEntry& decode, const ServiceLimit
           reply.ok = true;
           reply.kind = picture.kind;
           reply.notices = std::move(picture.notices);
+          reply.listing = std::move(picture.listing);
+          reply.frames_in_file = picture.frames_in_file;
           for (DecodedFrame& frame : picture.frames) {
             FrameHeader header;
             header.width = frame.pixels.width();

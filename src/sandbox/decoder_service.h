@@ -24,6 +24,8 @@ struct DecodedPicture {
   int kind = 0;
   std::vector<DecodedFrame> frames;
   std::vector<Notice> notices;
+  std::vector<std::string> listing;  // a DICOM file's header lines
+  int frames_in_file = 1;
 };
 
 // Turns a file's bytes into frames; throws Error (or anything) on failure.

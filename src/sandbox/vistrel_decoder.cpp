@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "formats/dicom/dicom_decompress.h"
 #include "picture/picture_format_registry.h"
 #include "picture/sandboxed_load.h"
 #include "sandbox/confinement.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   const int socket = std::atoi(argv[2]);
   // The readers' registry rows, as the main window has them, before the doors close.
   vistrel::RegisterMainWindowFormats();
+  vistrel::DecompressDicomInThisProcess();  // no process may be started once shut in
   const std::uint64_t start = AddressSpaceNow();
   vistrel::sandbox::ServiceLimits limits;
   // Read again before each decode, through this descriptor: no file can be opened once shut in.

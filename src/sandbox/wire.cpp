@@ -81,6 +81,7 @@ void WriteOptions(Writer& w, const DecodeOptions& o) {
   block.i32(o.reduce_to_height);
   block.i32(o.registry_only);
   block.i32(o.auto_rotate);
+  block.i32(o.dicom_frame);
   w.u32(static_cast<std::uint32_t>(block.bytes.size()));
   w.put(block.bytes.data(), block.bytes.size());
 }
@@ -96,6 +97,7 @@ DecodeOptions ReadOptions(Reader& r) {
   }
   if (r.left() - end >= 4) o.registry_only = r.i32();
   if (r.left() - end >= 4) o.auto_rotate = r.i32();
+  if (r.left() - end >= 4) o.dicom_frame = r.i32();
   r.skip(r.left() - end);  // fields of a newer sender
   return o;
 }
@@ -157,6 +159,9 @@ std::vector<std::uint8_t> EncodeReply(const DecodeReply& reply) {
   }
   w.u32(static_cast<std::uint32_t>(reply.lines.size()));
   for (const std::string& line : reply.lines) w.str(line);
+  w.u32(static_cast<std::uint32_t>(reply.listing.size()));
+  for (const std::string& line : reply.listing) w.str(line);
+  w.i32(reply.frames_in_file);
   return std::move(w.bytes);
 }
 
@@ -195,6 +200,9 @@ DecodeReply DecodeReplyBytes(std::span<const std::uint8_t> bytes) {
   }
   const std::uint32_t lines = r.count(4, 256);
   for (std::uint32_t i = 0; i < lines; ++i) reply.lines.push_back(r.str());
+  const std::uint32_t listing = r.count(4, kMaxMessageBytes / 4);
+  for (std::uint32_t i = 0; i < listing; ++i) reply.listing.push_back(r.str());
+  reply.frames_in_file = r.i32();
   return reply;
 }
 

@@ -41,6 +41,8 @@ struct DecodeOptions {
   std::int32_t registry_only = 0;
   // Zero: keep a photo's stored orientation (the viewer's auto-rotation is off).
   std::int32_t auto_rotate = 1;
+  // The frame of a multi-frame DICOM file to show (0-based).
+  std::int32_t dicom_frame = 0;
 };
 
 // Pixel memory asked for in the middle of a decode, and the answer; a granted buffer's memfd,
@@ -98,6 +100,8 @@ struct DecodeReply {
   std::vector<FrameHeader> frames;
   std::vector<Notice> notices;
   std::vector<std::string> lines;  // what a probe found
+  std::vector<std::string> listing;  // a DICOM file's header lines
+  std::int32_t frames_in_file = 1;   // frames of a multi-frame DICOM file; one came back
 };
 
 // The largest message and the most descriptors one message carries.

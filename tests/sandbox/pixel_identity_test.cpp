@@ -20,6 +20,8 @@ struct Outcome {
   std::vector<int> delays;
   std::vector<std::string> notices;
   std::vector<std::uint8_t> source_bytes;
+  std::vector<std::string> listing;
+  int frames_in_file = 0;
 };
 
 Outcome Describe(const std::function<LoadedImage()>& load) {
@@ -32,6 +34,8 @@ Outcome Describe(const std::function<LoadedImage()>& load) {
       out.frames.push_back(*image.graphic->bitmap());
       out.delays.push_back(image.graphic->frameDelayMs(i));
     }
+    out.listing = image.listing;
+    out.frames_in_file = image.frames;
     for (const LoadNotice& n : image.notices) out.notices.push_back(n.title + "|" + n.text + (n.read_failed ? "|failed" : ""));
     if (const auto* raster = dynamic_cast<const RasterGraphic*>(image.graphic.get())) out.source_bytes = raster->sourceBytes();
   } catch (const Error& e) {
@@ -58,6 +62,8 @@ TEST(DecoderPixelIdentity, EveryFixtureTheDecoderReadsComesOutAsInTheViewer) {
     EXPECT_EQ(confined.delays, viewer.delays);
     EXPECT_EQ(confined.notices, viewer.notices);
     EXPECT_EQ(confined.source_bytes, viewer.source_bytes);
+    EXPECT_EQ(confined.listing, viewer.listing);
+    EXPECT_EQ(confined.frames_in_file, viewer.frames_in_file);
     ASSERT_EQ(confined.frames.size(), viewer.frames.size());
     for (std::size_t i = 0; i < viewer.frames.size(); ++i) EXPECT_TRUE(confined.frames[i] == viewer.frames[i]) << "frame " << i;
     ++compared;

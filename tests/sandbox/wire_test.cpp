@@ -26,6 +26,8 @@ TEST(DecoderWire, RequestAndReplyComeBackAsSent) {
   reply.frames.push_back({2, 3, 8, 40, 16, {{1, 2, 3, 0}, {250, 251, 252, 0}}, 0});
   reply.frames.push_back({6000, 4000, 24, 0, 72000000, {}, 1ull << 33});
   reply.notices.push_back({"Error", "Picture reading failed!", true});
+  reply.listing = {"(0010,0010) PN Patient's Name: Doe^Jane", ""};
+  reply.frames_in_file = 12;
   const DecodeReply got = DecodeReplyBytes(EncodeReply(reply));
   ASSERT_EQ(got.frames.size(), 2u);
   EXPECT_EQ(got.frames[0].width, 2);
@@ -37,6 +39,8 @@ TEST(DecoderWire, RequestAndReplyComeBackAsSent) {
   ASSERT_EQ(got.notices.size(), 1u);
   EXPECT_TRUE(got.notices[0].read_failed);
   EXPECT_EQ(got.notices[0].text, "Picture reading failed!");
+  EXPECT_EQ(got.listing, reply.listing);
+  EXPECT_EQ(got.frames_in_file, 12);
 }
 
 // The options block carries its own length: a sender with more fields than the reader knows, or
@@ -48,7 +52,7 @@ TEST(DecoderWire, OptionsFromANewerOrOlderSenderAreRead) {
   sent.auto_rotate = 0;
   std::vector<std::uint8_t> bytes = EncodeRequest({Op::Decode, "a.png", sent, {}, {}});
   // The options block (four 4-byte fields after its 4-byte length) is the message's tail.
-  const std::size_t fields = 4 * 4;
+  const std::size_t fields = 5 * 4;
   const std::size_t block_at = bytes.size() - fields - 4;
   ASSERT_EQ(bytes[block_at], fields);
   // Newer: one more 4-byte field at the end of the block.
@@ -59,7 +63,7 @@ TEST(DecoderWire, OptionsFromANewerOrOlderSenderAreRead) {
   EXPECT_EQ(n.options.reduce_to_height, 9);
   EXPECT_EQ(n.options.auto_rotate, 0);
   // Older: the block holds the two reduction fields only; the rest take their defaults.
-  std::vector<std::uint8_t> older(bytes.begin(), bytes.end() - 8);
+  std::vector<std::uint8_t> older(bytes.begin(), bytes.end() - 12);
   older[block_at] = 8;
   const DecodeRequest o = DecodeRequestBytes(older);
   EXPECT_EQ(o.options.reduce_to_width, 7);

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <istream>
@@ -141,6 +142,12 @@ class SharedMemory {
 
 }  // namespace
 
+namespace {
+std::atomic<bool> decode_in_this_process{false};
+}
+
+void DecompressDicomInThisProcess() { decode_in_this_process = true; }
+
 DicomDecoded DecompressDicomPixels(std::span<const std::uint8_t> file, const DicomDecodeRequest& request) {
   QuietGdcm();
   CheckedPixelBufferSize(request.width, request.height, 8);  // refuses absurd sizes
@@ -161,9 +168,17 @@ DicomDecoded DecompressDicomPixels(std::span<const std::uint8_t> file, const Dic
   auto* report = new (shared.data()) DecodeReport;
   std::uint8_t* samples = static_cast<std::uint8_t*>(shared.data()) + sizeof(DecodeReport);
   std::fflush(nullptr);
-  const pid_t child = ::fork();
+  const pid_t child = decode_in_this_process ? 0 : ::fork();
   if (child < 0) throw Error(ErrorCode::Codec, dicom_msg::kDecodeFailed);
-  if (child == 0) {
+  if (child == 0 && decode_in_this_process) {
+    try {
+      report->outcome = DecodeWithGdcm(file, request, total, samples, *report);
+    } catch (const std::bad_alloc&) {
+      throw;  // the decoder's memory budget, reported as such
+    } catch (...) {
+      report->outcome = DecodeReport::kNotDecoded;
+    }
+  } else if (child == 0) {
     const int null = ::open("/dev/null", O_WRONLY);
     if (null >= 0) ::dup2(null, 2);
     LimitDecoderMemory(total);
@@ -175,7 +190,7 @@ DicomDecoded DecompressDicomPixels(std::span<const std::uint8_t> file, const Dic
     ::_exit(0);
   }
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0) {
+  while (child > 0 && ::waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) throw Error(ErrorCode::Codec, dicom_msg::kDecodeFailed);
   }
   const bool finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;

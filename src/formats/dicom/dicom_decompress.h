@@ -30,4 +30,8 @@ struct DicomDecoded {
 // sample layout than the request, and Error(TooLarge) before allocating beyond the pixel limits.
 DicomDecoded DecompressDicomPixels(std::span<const std::uint8_t> file, const DicomDecodeRequest& request);
 
+// For a process that is itself the isolation (the confined decoder, which may start no process
+// and is replaced when it dies): decode in this process instead of a child of its own.
+void DecompressDicomInThisProcess();
+
 }  // namespace vistrel
