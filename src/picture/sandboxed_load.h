@@ -14,8 +14,9 @@
 namespace vistrel {
 
 // Whether the decoder process reads this file: the raster routes and registry kinds (BMP, DIB,
-// JPEG, PNG/MNG/JNG, Targa, WBMP, TIFF, PCX, PGM, .411). Icons, GIF, metafiles, DXF, DICOM,
-// matrix files and the containers are read in the viewer.
+// JPEG, PNG/MNG/JNG, Targa, WBMP, TIFF, PCX, PGM, .411) and the icon and DICOM routes, which
+// give a bitmap. GIF (whose graphic keeps the stored frames for saving), metafiles, DXF, matrix
+// files and the containers are read in the viewer.
 bool DecodesInDecoder(const std::string& path);
 // Whether the decoder reads pictures of a registry kind.
 bool DecodesInDecoder(GraphicKind kind);
