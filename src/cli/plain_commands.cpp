@@ -29,6 +29,7 @@ void TakeRotatedPixels(RasterPicture& picture, Bitmap pixels) {
   if (picture.kind == RasterKind::Targa) throw Error(ErrorCode::Unsupported, "Cannot assign a bitmap to a Targa image");
   picture.pixels = std::move(pixels);
   picture.source_bytes.clear();
+  picture.straight_alpha = false;
 }
 
 // Applies the operation; false when it needs drawing. Errors propagate.

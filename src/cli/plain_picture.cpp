@@ -95,42 +95,50 @@ void PutPaletteColour(const Bitmap& source, unsigned index, std::uint8_t* out) {
   out[2] = c.red;
 }
 
-using PlainWriter = bool (*)(const RasterPicture& picture, const std::string& path, std::vector<std::uint8_t>& out);
+using PlainWriter = bool (*)(const RasterPicture& picture, const std::string& path, PlainEncoding& out);
 
 template <std::vector<std::uint8_t> (*kWrite)(const Bitmap&)>
-bool WritePixels(const RasterPicture& picture, const std::string&, std::vector<std::uint8_t>& out) {
+bool WritePixels(const RasterPicture& picture, const std::string&, PlainEncoding& out) {
   const Bitmap* pixels = PlainPixels(picture);
   if (!pixels) return false;
-  out = kWrite(*pixels);
+  out.bytes = kWrite(*pixels);
   return true;
 }
 
 template <std::vector<std::uint8_t> (*kWrite)(const Bitmap&)>
-bool WriteRendered(const RasterPicture& picture, const std::string&, std::vector<std::uint8_t>& out) {
+bool WriteRendered(const RasterPicture& picture, const std::string&, PlainEncoding& out) {
   const std::optional<Bitmap> rendered = PlainRender24(picture);
   if (!rendered) return false;
-  out = kWrite(*rendered);
+  out.bytes = kWrite(*rendered);
   return true;
 }
 
-bool WriteJpegPlain(const RasterPicture& picture, const std::string&, std::vector<std::uint8_t>& out) {
+bool WriteBmpPlain(const RasterPicture& picture, const std::string&, PlainEncoding& out) {
+  const Bitmap* pixels = PlainPixels(picture);
+  if (!pixels) return false;
+  out.bytes = BmpFileHead(*pixels);
+  out.bmp_rows = pixels;
+  return true;
+}
+
+bool WriteJpegPlain(const RasterPicture& picture, const std::string&, PlainEncoding& out) {
   // An unchanged JPEG picture is written exactly as it was read.
   if (picture.kind == RasterKind::Jpeg && !picture.source_bytes.empty()) {
-    out = picture.source_bytes;
+    out.bytes = picture.source_bytes;
     return true;
   }
   const Bitmap* pixels = PlainPixels(picture);
   if (!pixels) return false;
-  out = EncodeJpeg(*pixels, 90);
+  out.bytes = EncodeJpeg(*pixels, 90);
   return true;
 }
 
-bool WriteJpeg2000Plain(const RasterPicture& picture, const std::string& path, std::vector<std::uint8_t>& out) {
+bool WriteJpeg2000Plain(const RasterPicture& picture, const std::string& path, PlainEncoding& out) {
   const Bitmap* pixels = PlainPixels(picture);
   if (!pixels) return false;
   const Jpeg2000Container container =
       ToLowerAscii(FileExtension(path)) == ".jp2" ? Jpeg2000Container::Jp2 : Jpeg2000Container::CodeStream;
-  out = EncodeJpeg2000(pixels->toRgb24(), container);
+  out.bytes = EncodeJpeg2000(pixels->toRgb24(), container);
   return true;
 }
 
@@ -138,18 +146,19 @@ std::vector<std::uint8_t> EncodeGifOf(const Bitmap& pixels) { return EncodeGif(G
 
 std::vector<std::uint8_t> EncodePcxOf(const Bitmap& pixels) { return EncodePcx(pixels, PcxImageTypeFor(pixels.format())); }
 
-bool WriteMetafilePlain(const RasterPicture& picture, const std::string& path, std::vector<std::uint8_t>& out) {
+bool WriteMetafilePlain(const RasterPicture& picture, const std::string& path, PlainEncoding& out) {
   const std::optional<Bitmap> rendered = PlainRender24(picture);
   if (!rendered) return false;
-  out = ToLowerAscii(FileExtension(path)) == ".wmf" ? WriteWmfImage(*rendered) : WriteEmfImage(*rendered);
+  out.bytes = ToLowerAscii(FileExtension(path)) == ".wmf" ? WriteWmfImage(*rendered) : WriteEmfImage(*rendered);
   return true;
 }
 
 // A bitmap keeps its pixel format; other kinds are drawn onto black, which for opaque pixels is
 // the 24-bit rendering.
-bool WriteDibPlain(const RasterPicture& picture, const std::string&, std::vector<std::uint8_t>& out) {
+bool WriteDibPlain(const RasterPicture& picture, const std::string&, PlainEncoding& out) {
   if (picture.kind == RasterKind::Bitmap) {
-    out = WriteBmp(picture.pixels);
+    out.bytes = BmpFileHead(picture.pixels);
+    out.bmp_rows = &picture.pixels;
     return true;
   }
   if (picture.pixels.width() <= 0 || picture.pixels.height() <= 0)
@@ -158,7 +167,7 @@ bool WriteDibPlain(const RasterPicture& picture, const std::string&, std::vector
 }
 
 // An icon is drawn scaled onto 32 x 32.
-bool NeedsDrawing(const RasterPicture&, const std::string&, std::vector<std::uint8_t>&) { return false; }
+bool NeedsDrawing(const RasterPicture&, const std::string&, PlainEncoding&) { return false; }
 
 struct PlainWriterRow {
   const char* extension;
@@ -167,7 +176,7 @@ struct PlainWriterRow {
 
 // The picture layer's writer table (save_image.cpp), row for row.
 const PlainWriterRow kWriters[] = {
-    {".bmp", WritePixels<WriteBmp>},        {".jpeg", WriteJpegPlain},
+    {".bmp", WriteBmpPlain},        {".jpeg", WriteJpegPlain},
     {".jpg", WriteJpegPlain},               {".jp2", WriteJpeg2000Plain},
     {".jpc", WriteJpeg2000Plain},           {".wbmp", WritePixels<WriteWbmp>},
     {".gif", WritePixels<EncodeGifOf>},     {".png", WriteRendered<EncodePng>},
@@ -193,7 +202,7 @@ PlainLoad LoadPlain(const std::string& path, int frame) {
 }
 
 const Bitmap* PlainPixels(const RasterPicture& picture) {
-  if (picture.kind == RasterKind::Png && picture.pixels.format() == PixelFormat::k32) return nullptr;
+  if (picture.straight_alpha) return nullptr;
   return &picture.pixels;
 }
 
@@ -208,7 +217,7 @@ std::optional<Bitmap> PlainRender24(const RasterPicture& picture) {
   switch (source.format()) {
     case PixelFormat::k24: return source;
     case PixelFormat::k32:
-      if (picture.kind == RasterKind::Png) return std::nullopt;  // straight alpha, composed by drawing
+      if (picture.straight_alpha) return std::nullopt;  // composed over white by drawing
       break;
     case PixelFormat::k1:
     case PixelFormat::k4:
@@ -238,7 +247,7 @@ PlainEncoding EncodePlain(const RasterPicture& picture, const std::string& path)
   PlainEncoding encoding;
   for (const PlainWriterRow& row : kWriters) {
     if (ext != row.extension) continue;
-    if (!row.writer(picture, path, encoding.bytes)) encoding.outcome = PlainEncoding::Outcome::NeedsDrawing;
+    if (!row.writer(picture, path, encoding)) encoding.outcome = PlainEncoding::Outcome::NeedsDrawing;
     return encoding;
   }
   encoding.outcome = PlainEncoding::Outcome::NotSaved;
@@ -264,7 +273,14 @@ int SavePlain(const std::string& path, const RasterPicture& picture, const std::
     return kExitUsage;
   }
   try {
-    WriteFileAtomically(path, encoding.bytes);
+    if (encoding.bmp_rows) {
+      WriteFileAtomically(path, [&encoding](std::FILE* file) {
+        WriteAll(file, encoding.bytes.data(), encoding.bytes.size());
+        WriteBmpRows(*encoding.bmp_rows, file);
+      });
+    } else {
+      WriteFileAtomically(path, encoding.bytes);
+    }
   } catch (const std::exception& e) {
     PrintError(path, e.what());
     return kExitFailed;

@@ -42,6 +42,9 @@ std::optional<Bitmap> PlainRender24(const RasterPicture& picture);
 struct PlainEncoding {
   enum class Outcome { Encoded, NotSaved, NeedsDrawing } outcome = Outcome::Encoded;
   std::vector<std::uint8_t> bytes;
+  // A bitmap file is written straight from the picture's rows after `bytes` (its headers), so
+  // that a large picture is not held twice; null for the other writers.
+  const Bitmap* bmp_rows = nullptr;
 };
 // Throws Error as the writer would.
 PlainEncoding EncodePlain(const RasterPicture& picture, const std::string& path);

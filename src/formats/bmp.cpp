@@ -8,6 +8,7 @@
 
 #include "formats/messages.h"
 #include "util/error.h"
+#include "util/file_io.h"
 #include "util/little_endian.h"
 
 namespace vistrel {
@@ -285,7 +286,24 @@ Bitmap ReadBmp(std::span<const std::uint8_t> data) {
   }
 }
 
-std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap) {
+namespace {
+
+// Rows are written bottom first, each padded to the stride with zeros.
+template <typename Put>
+void PutRows(const Bitmap& bitmap, Put put) {
+  const int stored_bits = bitmap.bitsPerPixel() == 15 ? 16 : bitmap.bitsPerPixel();
+  const std::size_t row_bytes = (static_cast<std::size_t>(bitmap.width()) * static_cast<std::size_t>(stored_bits) + 7) / 8;
+  const std::vector<std::uint8_t> padding(bitmap.stride() - row_bytes, 0);
+  for (int y = bitmap.height() - 1; y >= 0; --y) {
+    // Only the pixel bytes are copied so the row padding is always zero.
+    put(bitmap.row(y), row_bytes);
+    put(padding.data(), padding.size());
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> BmpFileHead(const Bitmap& bitmap) {
   if (bitmap.empty()) throw Error(ErrorCode::InvalidArgument, "An empty picture cannot be saved as a bitmap");
   const int bpp = bitmap.bitsPerPixel();
   const int stored_bits = bpp == 15 ? 16 : bpp;
@@ -305,7 +323,7 @@ std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap) {
     throw Error(ErrorCode::TooLarge, msg::kImageTooLarge);
 
   std::vector<std::uint8_t> out;
-  out.reserve(file_size);
+  out.reserve(offset);
   out.push_back('B');
   out.push_back('M');
   Put32(out, static_cast<std::uint32_t>(file_size));
@@ -333,13 +351,17 @@ std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap) {
     out.push_back(c.red);
     out.push_back(0);
   }
-  // Only the pixel bytes are copied so the row padding is always zero.
-  const std::size_t row_bytes = (static_cast<std::size_t>(bitmap.width()) * static_cast<std::size_t>(stored_bits) + 7) / 8;
-  for (int y = bitmap.height() - 1; y >= 0; --y) {
-    const std::uint8_t* r = bitmap.row(y);
-    out.insert(out.end(), r, r + row_bytes);
-    out.insert(out.end(), stride - row_bytes, std::uint8_t{0});
-  }
+  return out;
+}
+
+void WriteBmpRows(const Bitmap& bitmap, std::FILE* file) {
+  PutRows(bitmap, [file](const std::uint8_t* bytes, std::size_t size) { WriteAll(file, bytes, size); });
+}
+
+std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap) {
+  std::vector<std::uint8_t> out = BmpFileHead(bitmap);
+  out.reserve(out.size() + bitmap.stride() * static_cast<std::size_t>(bitmap.height()));
+  PutRows(bitmap, [&out](const std::uint8_t* bytes, std::size_t size) { out.insert(out.end(), bytes, bytes + size); });
   return out;
 }
 

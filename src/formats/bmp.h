@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <vector>
 
@@ -15,5 +16,10 @@ Bitmap ReadBmp(std::span<const std::uint8_t> data);
 
 // Writes a Windows bitmap file in the bitmap's own pixel format.
 std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap);
+
+// The same file in two parts, for pictures too large to hold twice: the headers and palette
+// (after WriteBmp's checks, which throw as there), then the pixel rows written into `file`.
+std::vector<std::uint8_t> BmpFileHead(const Bitmap& bitmap);
+void WriteBmpRows(const Bitmap& bitmap, std::FILE* file);
 
 }  // namespace vistrel

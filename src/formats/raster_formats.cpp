@@ -29,7 +29,9 @@ RasterPicture ReadJpeg(std::vector<std::uint8_t> bytes, const DecodeOptions& opt
 }
 
 RasterPicture ReadPng(std::vector<std::uint8_t> bytes, const DecodeOptions& options) {
-  return {RasterKind::Png, DecodePng(bytes, options), {}, {}};
+  RasterPicture picture{RasterKind::Png, DecodePng(bytes, options), {}, {}};
+  picture.straight_alpha = picture.pixels.format() == PixelFormat::k32;
+  return picture;
 }
 
 bool TakesPng(std::span<const std::uint8_t> bytes) { return HasPngSignature(bytes); }

@@ -28,6 +28,9 @@ struct RasterPicture {
   std::vector<std::uint8_t> source_bytes;
   // What the decoder warned about while the picture still came out whole (a JPEG that ends early).
   std::vector<std::string> warnings;
+  // 32-bit pixels whose fourth byte is straight alpha (a PNG with transparency), which the picture
+  // layer composes over white by drawing; otherwise a fourth byte is unused.
+  bool straight_alpha = false;
 };
 
 struct RasterFormat {
@@ -36,7 +39,8 @@ struct RasterFormat {
   // Decodes a whole file; throws Error on bad data.
   RasterPicture (*read)(std::vector<std::uint8_t> bytes, const DecodeOptions& options);
   // Whether the file is of the form read here; null: every file of the extension. (A ".png"
-  // that is an MNG or JNG is an animation, which the picture layer plays.)
+  // that is an MNG or JNG is an animation, which the picture layer plays; so would be an animated
+  // WebP under a row of its own.)
   bool (*takes)(std::span<const std::uint8_t> bytes);
 };
 
