@@ -56,6 +56,12 @@ class PlainRoute : public ::testing::Test {
         {"archive/comic_pages.cbz", "comic.cbz"},
     };
     for (const auto& [from, to] : inputs) test::WriteBytes(file(to), test::ReadBytes(DataPath(from)));
+    // Errors raised inside libpng's and libjpeg's callbacks come back through their C frames.
+    test::WriteBytes(file("broken.png"), {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0,
+                                          0, 16, 0, 0, 0, 16, 8, 2, 0, 0, 0, 'x', 'x', 'x', 'x'});
+    std::vector<std::uint8_t> cut = test::ReadBytes(DataPath("photo/orient/o6.jpg"));
+    cut.resize(300);
+    test::WriteBytes(file("cut.jpg"), cut);
   }
 
   std::string file(const std::string& name) const { return dir.file(name); }
@@ -106,6 +112,8 @@ TEST_F(PlainRoute, AnswersAsThePictureLayerDoesOrHandsOver) {
       {"info comic.cbz", "", false},
       {"info rle.dcm", "", false},    // compressed DICOM: GDCM
       {"info x.xyz", "", false},
+      {"info broken.png", "", true},
+      {"convert cut.jpg %o", "o.bmp", true},
       {"convert b1.bmp %o", "o.png", true},
       {"convert b4.bmp %o", "o.gif", true},
       {"convert b8.rle %o", "o.tga", true},
