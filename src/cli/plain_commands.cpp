@@ -34,7 +34,10 @@ void TakeRotatedPixels(RasterPicture& picture, Bitmap pixels) {
 
 // Applies the operation; false when it needs drawing. Errors propagate.
 bool ApplyTransform(const TransformRequest& request, RasterPicture& picture) {
-  std::optional<Bitmap> rendered = PlainRender24(picture);
+  // 24-bit pixels render as themselves: they are moved rather than copied.
+  std::optional<Bitmap> rendered = picture.pixels.format() == PixelFormat::k24 && !picture.pixels.empty()
+                                        ? std::optional<Bitmap>(std::move(picture.pixels))
+                                        : PlainRender24(picture);
   if (!rendered) return false;
   switch (request.operation) {
     case TransformOperation::FlipH:

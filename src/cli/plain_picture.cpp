@@ -74,12 +74,17 @@ void ReadByExtension(const std::string& path, PlainLoad& load) {
     load.needs_drawing = true;  // drawn kinds, and the message about an unknown extension
     return;
   }
-  std::vector<std::uint8_t> bytes = ReadFileBytes(path);
-  if (format->takes && !format->takes(bytes)) {
-    load.needs_drawing = true;
-    return;
+  RasterPicture picture;
+  if (format->read_file && !format->takes) {
+    picture = format->read_file(path, CommandDecodeOptions());
+  } else {
+    std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+    if (format->takes && !format->takes(bytes)) {
+      load.needs_drawing = true;
+      return;
+    }
+    picture = format->read(std::move(bytes), CommandDecodeOptions());
   }
-  RasterPicture picture = format->read(std::move(bytes), CommandDecodeOptions());
   // Warnings only: the picture came out whole.
   for (std::string& warning : picture.warnings) load.messages.push_back(std::move(warning));
   picture.warnings.clear();

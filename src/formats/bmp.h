@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "formats/bitmap.h"
@@ -13,6 +14,10 @@ namespace vistrel {
 // Reads a Windows bitmap file (BITMAPFILEHEADER + info header) in any depth, including RLE4,
 // RLE8 and bit fields. The bitmap keeps the file's pixel format where the layout allows.
 Bitmap ReadBmp(std::span<const std::uint8_t> data);
+
+// ReadBmp of a file's bytes, with the same results and errors, but rows stored as a bitmap holds
+// them go straight from the file into the bitmap: the file is not held in memory beside it.
+Bitmap ReadBmpFile(const std::string& path);
 
 // Writes a Windows bitmap file in the bitmap's own pixel format.
 std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap);

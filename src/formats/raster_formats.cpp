@@ -21,6 +21,11 @@ RasterPicture ReadPlain(std::vector<std::uint8_t> bytes, const DecodeOptions&) {
   return {kKind, kRead(bytes), {}, {}};
 }
 
+template <RasterKind kKind>
+RasterPicture ReadBmpFileAs(const std::string& path, const DecodeOptions&) {
+  return {kKind, ReadBmpFile(path), {}, {}};
+}
+
 RasterPicture ReadJpeg(std::vector<std::uint8_t> bytes, const DecodeOptions& options) {
   RasterPicture picture{RasterKind::Jpeg, {}, {}, {}};
   picture.pixels = DecodeJpeg(bytes, options, &picture.warnings);
@@ -55,8 +60,10 @@ constexpr auto kWbmp = ReadPlain<RasterKind::Wbmp, ReadWbmp>;
 constexpr auto kPcx = ReadPlain<RasterKind::Bitmap, DecodePcx>;
 
 const RasterFormat kFormats[] = {
-    {"bmp", RasterKind::Bitmap, kBmp, nullptr},    {"rle", RasterKind::Bitmap, kBmp, nullptr},
-    {"dib", RasterKind::Dib, kDib, nullptr},       {"jpg", RasterKind::Jpeg, ReadJpeg, nullptr},
+    {"bmp", RasterKind::Bitmap, kBmp, nullptr, ReadBmpFileAs<RasterKind::Bitmap>},
+    {"rle", RasterKind::Bitmap, kBmp, nullptr, ReadBmpFileAs<RasterKind::Bitmap>},
+    {"dib", RasterKind::Dib, kDib, nullptr, ReadBmpFileAs<RasterKind::Dib>},
+    {"jpg", RasterKind::Jpeg, ReadJpeg, nullptr},
     {"jpeg", RasterKind::Jpeg, ReadJpeg, nullptr}, {"jpe", RasterKind::Jpeg, ReadJpeg, nullptr},
     {"jfif", RasterKind::Jpeg, ReadJpeg, nullptr}, {"png", RasterKind::Png, ReadPng, TakesPng},
     {"tga", RasterKind::Targa, kTga, nullptr},     {"win", RasterKind::Targa, kTga, nullptr},

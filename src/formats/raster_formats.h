@@ -42,6 +42,9 @@ struct RasterFormat {
   // that is an MNG or JNG is an animation, which the picture layer plays; so would be an animated
   // WebP under a row of its own.)
   bool (*takes)(std::span<const std::uint8_t> bytes);
+  // Reads the file itself without holding all of its bytes beside the picture (the same results
+  // and errors as `read` of its bytes); null: read the bytes, then decode them.
+  RasterPicture (*read_file)(const std::string& path, const DecodeOptions& options) = nullptr;
 };
 
 // Every row, one per extension.
