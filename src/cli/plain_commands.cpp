@@ -43,10 +43,9 @@ bool ApplyTransform(const TransformRequest& request, RasterPicture& picture) {
     case TransformOperation::FlipH:
     case TransformOperation::FlipV: {
       const bool vertical = request.operation == TransformOperation::FlipV;
-      Bitmap flipped;
-      if (!FlipBitmap(*rendered, flipped, vertical, !vertical))
+      if (!FlipBitmapInPlace(*rendered, vertical, !vertical))
         throw Error(ErrorCode::Unsupported, "The picture cannot be flipped");
-      picture = AsBitmapKind(std::move(flipped));
+      picture = AsBitmapKind(std::move(*rendered));
       break;
     }
     case TransformOperation::Rotate: {
