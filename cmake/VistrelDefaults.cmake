@@ -39,6 +39,38 @@ function(vistrel_check_no_qt target)
   endif()
 endfunction()
 
+# A program that must start without loading Qt: fails at generate time when Qt is anywhere in what
+# it links, directly or through the libraries it links (their link and interface link libraries).
+# Call it once every target it reaches has been defined.
+function(vistrel_check_no_qt_linked target)
+  set(pending ${target})
+  set(seen "")
+  while(pending)
+    list(POP_FRONT pending item)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    if(item IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${item})
+    if(item MATCHES "Qt")
+      message(FATAL_ERROR "${target} must start without Qt, but it links ${item}")
+    endif()
+    if(TARGET ${item})
+      foreach(property LINK_LIBRARIES INTERFACE_LINK_LIBRARIES)
+        get_target_property(type ${item} TYPE)
+        get_target_property(imported ${item} IMPORTED)
+        if(property STREQUAL "LINK_LIBRARIES" AND (imported OR type STREQUAL "INTERFACE_LIBRARY"))
+          continue()
+        endif()
+        get_target_property(libs ${item} ${property})
+        if(libs)
+          list(APPEND pending ${libs})
+        endif()
+      endforeach()
+    endif()
+  endwhile()
+endfunction()
+
 # A lower floor must not include headers of the floors above it: fails at configure time when a
 # source under DIR has an #include matching PATTERN (a regular expression on the included name).
 function(vistrel_check_includes dir pattern)

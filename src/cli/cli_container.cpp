@@ -12,21 +12,7 @@
 
 namespace vistrel::cli {
 
-bool IsContainer(const std::string& path) {
-  const LoadRoute route = RouteForFile(path);
-  return route == LoadRoute::Library || route == LoadRoute::Comic;
-}
-
-std::string ContainerKind(const std::string& path) {
-  return RouteForFile(path) == LoadRoute::Comic ? "comic" : "library";
-}
-
-int ContainerEntryCount(const std::string& path) {
-  if (RouteForFile(path) == LoadRoute::Comic) return ComicArchive(path).MemberCount();
-  TZLBArchive zlb;
-  zlb.OpenArchive(path);
-  return zlb.FileCount();
-}
+int ComicEntryCount(const std::string& path) { return ComicArchive(path).MemberCount(); }
 
 ContainerEntry ReadContainerEntry(const std::string& path, int index) {
   ContainerEntry entry;

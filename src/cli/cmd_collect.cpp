@@ -4,8 +4,6 @@
 #include <filesystem>
 
 #include "cli/commands.h"
-#include "platform/native_names.h"
-#include "platform/trash.h"
 #include "tools/collect/collect_messages.h"
 #include "tools/collect/collect_run.h"
 
@@ -48,7 +46,7 @@ class PrintingObserver : public collect::CollectObserver {
 
 // Sorts FILES into the collections under DIR that the CSV catalogues describe, as the image
 // collection tool's "&Go" does, and prints the report rows.
-int RunCollect(const Args& args) {
+int RunCollect(const Args& args, const std::function<bool(const std::string&)>& recycle) {
   collect::TOptionRecord options;
   std::vector<std::string> catalogues;
   std::vector<std::string> files;
@@ -80,7 +78,7 @@ int RunCollect(const Args& args) {
   collect::CrcCache cache;
   collect::CollectServices services;
   services.cache = &cache;
-  services.recycle = [](const std::string& path) { return RecycleFile(NameFromNative(path)); };
+  services.recycle = recycle;
   PrintingObserver observer;
   bool failed = false;
   for (const std::string& csv : catalogues) {

@@ -57,13 +57,8 @@ void PrintPicture(const Graphic& g) {
 
 // A library or comic: its kind and entry count, or one entry's name, kind and size.
 int DescribeContainer(const std::string& path, int entry) {
+  if (entry < 0) return DescribeContainerEntries(path);
   try {
-    if (entry < 0) {
-      const int count = ContainerEntryCount(path);
-      std::printf("type: %s\n", DescribeFileType(FileExtension(path)).c_str());
-      std::printf("kind: %s\nentries: %d\n", ContainerKind(path).c_str(), count);
-      return kExitSuccess;
-    }
     const ContainerEntry e = ReadContainerEntry(path, entry);
     std::printf("name: %s\n", e.name.c_str());
     if (e.picture) PrintPicture(*e.picture);

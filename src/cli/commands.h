@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +28,8 @@ int RunResize(const Args& args);
 int RunIlib(const Args& args);
 int RunAssoc(const Args& args);
 int RunThumbs(const Args& args);
-int RunCollect(const Args& args);
+// Duplicates that --delete-duplicates removes go through `recycle` (false: left in place).
+int RunCollect(const Args& args, const std::function<bool(const std::string&)>& recycle);
 int RunSearch(const Args& args);
 int RunSnx(const Args& args);
 int RunMatrix(const Args& args);
@@ -73,6 +75,10 @@ struct ContainerEntry {
 // The kind ("library" or "comic") and the number of entries, every member of a comic counted.
 std::string ContainerKind(const std::string& path);
 int ContainerEntryCount(const std::string& path);
+// A comic's members, every one counted (libzip: vistrel-cli leaves it to vistrel-cli-qt).
+int ComicEntryCount(const std::string& path);
+// `info` of a container: its type, kind and number of entries; the exit status.
+int DescribeContainerEntries(const std::string& path);
 // Entry `index` (0-based). Throws Error when it cannot be read or decoded.
 ContainerEntry ReadContainerEntry(const std::string& path, int index);
 

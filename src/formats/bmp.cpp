@@ -1,13 +1,18 @@
 // Vistrel - picture viewer and organiser.
 #include "formats/bmp.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <string>
 
 #include "formats/messages.h"
 #include "util/error.h"
+#include "util/file_io.h"
 #include "util/little_endian.h"
 
 namespace vistrel {
@@ -27,6 +32,10 @@ enum Compression : std::uint32_t {
 };
 
 
+// The file header, an info header of at most 4096 bytes, the colour masks and a palette of 256
+// entries all lie within the first kHeadBytes bytes.
+constexpr std::size_t kHeadBytes = 8192;
+
 [[noreturn]] void Fail(ErrorCode code, const std::string& what) { throw Error(code, "Invalid bitmap file: " + what); }
 
 // Everything the headers say, checked against the file before any pixel buffer exists.
@@ -45,21 +54,23 @@ struct BmpHeader {
   std::size_t palette_count = 0;
 };
 
-BmpHeader ParseHeader(std::span<const std::uint8_t> data) {
-  if (data.size() < kFileHeaderSize + 4) Fail(ErrorCode::Truncated, "the file header is incomplete");
+// `data` holds at least the file's first kHeadBytes bytes (all of it when shorter): every byte the
+// headers and the palette can occupy. `file_size` is the whole file's.
+BmpHeader ParseHeader(std::span<const std::uint8_t> data, std::size_t file_size) {
+  if (file_size < kFileHeaderSize + 4) Fail(ErrorCode::Truncated, "the file header is incomplete");
   if (data[0] != 'B' || data[1] != 'M') Fail(ErrorCode::Corrupt, "the signature is not BM");
   BmpHeader h;
   h.pixel_offset = Le32(&data[10]);
   h.header_size = Le32(&data[14]);
   const std::uint8_t* info = &data[kFileHeaderSize];
   if (h.header_size == kCoreHeaderSize) {
-    if (data.size() < kFileHeaderSize + kCoreHeaderSize) Fail(ErrorCode::Truncated, "the core header is incomplete");
+    if (file_size < kFileHeaderSize + kCoreHeaderSize) Fail(ErrorCode::Truncated, "the core header is incomplete");
     h.width = Le16(info + 4);
     h.height = Le16(info + 6);
     h.bit_count = Le16(info + 10);
     h.palette_entry_size = 3;
   } else if (h.header_size >= kInfoHeaderSize && h.header_size <= 4096) {
-    if (data.size() < kFileHeaderSize + h.header_size) Fail(ErrorCode::Truncated, "the info header is incomplete");
+    if (file_size < kFileHeaderSize + h.header_size) Fail(ErrorCode::Truncated, "the info header is incomplete");
     const auto w = static_cast<std::int32_t>(Le32(info + 4));
     const auto ht = static_cast<std::int32_t>(Le32(info + 8));
     if (w <= 0 || ht == 0 || ht == std::numeric_limits<std::int32_t>::min()) throw Error(ErrorCode::Corrupt, msg::kInvalidImageSize);
@@ -92,7 +103,7 @@ BmpHeader ParseHeader(std::span<const std::uint8_t> data) {
       if (h.bit_count != 16 && h.bit_count != 32) Fail(ErrorCode::Corrupt, "bit fields need 16 or 32 bits per pixel");
       // A plain info header is followed by the masks; the later headers hold them inside.
       const std::size_t mask_pos = kFileHeaderSize + kInfoHeaderSize;
-      if (data.size() < mask_pos + 12) Fail(ErrorCode::Truncated, "the colour masks are missing");
+      if (file_size < mask_pos + 12) Fail(ErrorCode::Truncated, "the colour masks are missing");
       for (int i = 0; i < 3; ++i) h.masks[i] = Le32(&data[mask_pos + 4 * static_cast<std::size_t>(i)]);
       if (h.header_size == kInfoHeaderSize) after_header += h.compression == kBiAlphaBitfields ? 16 : 12;
       break;
@@ -115,19 +126,19 @@ BmpHeader ParseHeader(std::span<const std::uint8_t> data) {
       const std::size_t room = (h.pixel_offset - after_header) / h.palette_entry_size;
       h.palette_count = std::min(h.palette_count, room);
     }
-    if (h.palette_offset + h.palette_count * h.palette_entry_size > data.size())
+    if (h.palette_offset + h.palette_count * h.palette_entry_size > file_size)
       Fail(ErrorCode::Truncated, "the colour table is incomplete");
   }
   if (h.pixel_offset == 0) h.pixel_offset = static_cast<std::uint32_t>(after_header + h.palette_count * h.palette_entry_size);
   if (h.pixel_offset < kFileHeaderSize + std::min<std::uint32_t>(h.header_size, kInfoHeaderSize) ||
-      h.pixel_offset >= data.size())
+      h.pixel_offset >= file_size)
     Fail(ErrorCode::Corrupt, "the pixel data offset lies outside the file");
   CheckedPixelBufferSize(h.width, h.height, 24);
   if (h.compression != kBiRle4 && h.compression != kBiRle8) {
     // Uncompressed rows are checked against the file before any pixel buffer exists.
     const std::size_t stride = BitmapStride(h.width, h.bit_count);
     const std::size_t last_row = (static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.bit_count) + 7) / 8;
-    if (data.size() - h.pixel_offset < stride * static_cast<std::size_t>(h.height - 1) + last_row)
+    if (file_size - h.pixel_offset < stride * static_cast<std::size_t>(h.height - 1) + last_row)
       Fail(ErrorCode::Truncated, "the pixel data ends early");
   }
   return h;
@@ -266,7 +277,7 @@ Bitmap DecodeRle(std::span<const std::uint8_t> data, const BmpHeader& h) {
 }  // namespace
 
 Bitmap ReadBmp(std::span<const std::uint8_t> data) {
-  const BmpHeader h = ParseHeader(data);
+  const BmpHeader h = ParseHeader(data, data.size());
   if (h.compression == kBiRle4 || h.compression == kBiRle8) return DecodeRle(data, h);
   switch (h.bit_count) {
     case 1: return CopyRows(data, h, PixelFormat::k1);
@@ -285,7 +296,64 @@ Bitmap ReadBmp(std::span<const std::uint8_t> data) {
   }
 }
 
-std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap) {
+namespace {
+
+// Rows are written bottom first, each padded to the stride with zeros.
+template <typename Put>
+void PutRows(const Bitmap& bitmap, Put put) {
+  const int stored_bits = bitmap.bitsPerPixel() == 15 ? 16 : bitmap.bitsPerPixel();
+  const std::size_t row_bytes = (static_cast<std::size_t>(bitmap.width()) * static_cast<std::size_t>(stored_bits) + 7) / 8;
+  const std::vector<std::uint8_t> padding(bitmap.stride() - row_bytes, 0);
+  for (int y = bitmap.height() - 1; y >= 0; --y) {
+    // Only the pixel bytes are copied so the row padding is always zero.
+    put(bitmap.row(y), row_bytes);
+    put(padding.data(), padding.size());
+  }
+}
+
+}  // namespace
+
+Bitmap ReadBmpFile(const std::string& path) {
+  using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+  const File file(std::fopen(path.c_str(), "rb"), std::fclose);
+  struct stat st {};
+  // Anything but a regular file, and every error, takes the whole-file route, which reports it.
+  if (!file || ::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) return ReadBmp(ReadFileBytes(path));
+  const auto file_size = static_cast<std::size_t>(st.st_size);
+  std::vector<std::uint8_t> head(std::min(file_size, kHeadBytes));
+  if (std::fread(head.data(), 1, head.size(), file.get()) != head.size()) return ReadBmp(ReadFileBytes(path));
+  const BmpHeader h = ParseHeader(head, file_size);
+  // RLE and converted bit fields are decoded from the whole file; other rows are stored as a
+  // bitmap holds them (CopyRows) and go straight into it.
+  PixelFormat format = PixelFormat::k24;
+  switch (h.compression == kBiRle4 || h.compression == kBiRle8 ? 0 : h.bit_count) {
+    case 1: format = PixelFormat::k1; break;
+    case 4: format = PixelFormat::k4; break;
+    case 8: format = PixelFormat::k8; break;
+    case 24: format = PixelFormat::k24; break;
+    case 16:
+    case 32:
+      format = h.compression == kBiRgb && h.bit_count == 32 ? PixelFormat::k32 : FormatForMasks(h);
+      if (format != PixelFormat::k24) break;
+      [[fallthrough]];
+    default: return ReadBmp(ReadFileBytes(path));
+  }
+  Bitmap out = Bitmap::Unfilled(h.width, h.height, format);
+  const std::size_t row_bytes = (static_cast<std::size_t>(h.width) * static_cast<std::size_t>(h.bit_count) + 7) / 8;
+  const std::size_t padding = out.stride() - row_bytes;
+  // ParseHeader checked the rows against the file's size; a file cut short meanwhile is reported as such.
+  if (std::fseek(file.get(), static_cast<long>(h.pixel_offset), SEEK_SET) != 0)
+    Fail(ErrorCode::Truncated, "the pixel data ends early");
+  for (int y = 0; y < h.height; ++y) {
+    if (std::fread(out.row(TargetRow(h, y)), 1, row_bytes, file.get()) != row_bytes ||
+        (y + 1 < h.height && padding != 0 && std::fseek(file.get(), static_cast<long>(padding), SEEK_CUR) != 0))
+      Fail(ErrorCode::Truncated, "the pixel data ends early");
+  }
+  if (h.bit_count <= 8) out.palette() = ReadPalette(head, h);
+  return out;
+}
+
+std::vector<std::uint8_t> BmpFileHead(const Bitmap& bitmap) {
   if (bitmap.empty()) throw Error(ErrorCode::InvalidArgument, "An empty picture cannot be saved as a bitmap");
   const int bpp = bitmap.bitsPerPixel();
   const int stored_bits = bpp == 15 ? 16 : bpp;
@@ -305,7 +373,7 @@ std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap) {
     throw Error(ErrorCode::TooLarge, msg::kImageTooLarge);
 
   std::vector<std::uint8_t> out;
-  out.reserve(file_size);
+  out.reserve(offset);
   out.push_back('B');
   out.push_back('M');
   Put32(out, static_cast<std::uint32_t>(file_size));
@@ -333,13 +401,17 @@ std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap) {
     out.push_back(c.red);
     out.push_back(0);
   }
-  // Only the pixel bytes are copied so the row padding is always zero.
-  const std::size_t row_bytes = (static_cast<std::size_t>(bitmap.width()) * static_cast<std::size_t>(stored_bits) + 7) / 8;
-  for (int y = bitmap.height() - 1; y >= 0; --y) {
-    const std::uint8_t* r = bitmap.row(y);
-    out.insert(out.end(), r, r + row_bytes);
-    out.insert(out.end(), stride - row_bytes, std::uint8_t{0});
-  }
+  return out;
+}
+
+void WriteBmpRows(const Bitmap& bitmap, std::FILE* file) {
+  PutRows(bitmap, [file](const std::uint8_t* bytes, std::size_t size) { WriteAll(file, bytes, size); });
+}
+
+std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap) {
+  std::vector<std::uint8_t> out = BmpFileHead(bitmap);
+  out.reserve(out.size() + bitmap.stride() * static_cast<std::size_t>(bitmap.height()));
+  PutRows(bitmap, [&out](const std::uint8_t* bytes, std::size_t size) { out.insert(out.end(), bytes, bytes + size); });
   return out;
 }
 

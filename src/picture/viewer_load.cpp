@@ -83,47 +83,28 @@ LoadedImage ReadTiffForViewer(const std::string& path, const ViewerLoadOptions& 
 }
 
 struct RouteRow {
-  const char* extension;
   LoadRoute route;
-  RouteReader reader;
+  RouteReader reader;  // null for the containers
 };
 
-// Tested in this order.
+// The reader of each route that RouteForFile (formats/load_route.h) chooses.
 const RouteRow kRoutes[] = {
-    {".pcx", LoadRoute::Pcx, ReadPcxForViewer},
-    {".ico", LoadRoute::Icon, ReadIconAsBitmap},
-    {".411", LoadRoute::Camera411, Read411ForViewer},
-    {".pgm", LoadRoute::Pgm, ReadPgmForViewer},
-    {".vsmax", LoadRoute::Matrix, ReadMatrixForViewer},
-    {".dicom", LoadRoute::Dicom, ReadDicomForViewer},
-    {".dcm", LoadRoute::Dicom, ReadDicomForViewer},
-    {".dic", LoadRoute::Dicom, ReadDicomForViewer},
-    {".ilib", LoadRoute::Library, nullptr},
-    {".cbz", LoadRoute::Comic, nullptr},
-    {".tif", LoadRoute::Tiff, ReadTiffForViewer},
-    {".tiff", LoadRoute::Tiff, ReadTiffForViewer},
+    {LoadRoute::Pcx, ReadPcxForViewer},       {LoadRoute::Icon, ReadIconAsBitmap},
+    {LoadRoute::Camera411, Read411ForViewer}, {LoadRoute::Pgm, ReadPgmForViewer},
+    {LoadRoute::Matrix, ReadMatrixForViewer}, {LoadRoute::Dicom, ReadDicomForViewer},
+    {LoadRoute::Library, nullptr},            {LoadRoute::Comic, nullptr},
+    {LoadRoute::Tiff, ReadTiffForViewer},
 };
 
-const RouteRow kDicomRow = {".dicom", LoadRoute::Dicom, ReadDicomForViewer};
-
-// The row for a file: by its extension, except that a file marked "DICM" at offset 128 is
-// DICOM whatever its name (exports from picture archives often have none). Containers keep
-// their route. Null for the registry.
+// The row for a file; null for the registry.
 const RouteRow* RowForFile(const std::string& path) {
-  const std::string ext = ToLowerAscii(FileExtension(path));
-  const RouteRow* found = nullptr;
+  const LoadRoute route = RouteForFile(path);
   for (const RouteRow& row : kRoutes)
-    if (ext == row.extension) found = &row;
-  if (found && (found->route == LoadRoute::Dicom || !found->reader)) return found;
-  return IsDicomMarkedFile(path) ? &kDicomRow : found;
+    if (row.route == route) return &row;
+  return nullptr;
 }
 
 }  // namespace
-
-LoadRoute RouteForFile(const std::string& path) {
-  const RouteRow* row = RowForFile(path);
-  return row ? row->route : LoadRoute::Registry;
-}
 
 std::function<LoadedImage()> BindViewerLoad(const std::string& path, const DecodeOptions& decode) {
   if (std::shared_ptr<sandbox::DecoderClient> decoder = ViewerDecoder(); decoder && DecodesInDecoder(path))

@@ -7,15 +7,10 @@
 #include <vector>
 
 #include "formats/decode_options.h"
+#include "formats/load_route.h"
 #include "picture/graphic.h"
 
 namespace vistrel {
-
-// How the viewer reads a file, chosen by its lower-cased extension compared whole; a file whose
-// bytes 128 to 131 are "DICM" takes the DICOM route whatever its extension (containers excepted).
-enum class LoadRoute { Pcx, Icon, Camera411, Pgm, Matrix, Dicom, Library, Comic, Tiff, Registry };
-
-LoadRoute RouteForFile(const std::string& path);
 
 // The icon route's picture: the icon drawn stretched over a white bitmap of its own size.
 Bitmap DrawIconFile(std::vector<std::uint8_t> bytes);

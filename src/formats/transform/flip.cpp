@@ -1,6 +1,7 @@
 // Vistrel - picture viewer and organiser.
 #include "formats/transform/flip.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace vistrel {
@@ -31,6 +32,25 @@ bool FlipBitmap(const Bitmap& source, Bitmap& destination, bool vertical, bool h
       d[2] = sp[2];
       d += 3;
     }
+  }
+  return true;
+}
+
+bool FlipBitmapInPlace(Bitmap& bitmap, bool vertical, bool horizontal) {
+  if (bitmap.format() != PixelFormat::k24) return false;
+  const int width = bitmap.width();
+  const int height = bitmap.height();
+  const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
+  if (horizontal) {
+    for (int y = 0; y < height; ++y) {
+      std::uint8_t* left = bitmap.row(y);
+      std::uint8_t* right = left + row_bytes - 3;
+      for (; left < right; left += 3, right -= 3) std::swap_ranges(left, left + 3, right);
+    }
+  }
+  if (vertical) {
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+      std::swap_ranges(bitmap.row(top), bitmap.row(top) + row_bytes, bitmap.row(bottom));
   }
   return true;
 }

@@ -10,4 +10,7 @@ namespace vistrel {
 // Only 24-bit sources are flipped; for any other format nothing happens and false is returned.
 bool FlipBitmap(const Bitmap& source, Bitmap& destination, bool vertical, bool horizontal);
 
+// The same mirroring done on the bitmap itself, without a second picture's memory.
+bool FlipBitmapInPlace(Bitmap& bitmap, bool vertical, bool horizontal);
+
 }  // namespace vistrel

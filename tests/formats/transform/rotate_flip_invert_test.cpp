@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 
 #include "formats/bitmap.h"
 #include "formats/transform/flip.h"
@@ -142,18 +143,26 @@ TEST(RotateBitmap, Failures) {
 }
 
 TEST(FlipBitmap, MirrorsRowsColumnsOrBoth) {
-  const Bitmap src = CoordinateBitmap(3, 2);
   struct Case {
     bool vertical, horizontal;
   };
-  for (const Case c : {Case{false, true}, Case{true, false}, Case{true, true}, Case{false, false}}) {
-    Bitmap dst;
-    ASSERT_TRUE(FlipBitmap(src, dst, c.vertical, c.horizontal));
-    ASSERT_EQ(dst.width(), 3);
-    ASSERT_EQ(dst.height(), 2);
-    for (int y = 0; y < 2; ++y)
-      for (int x = 0; x < 3; ++x)
-        EXPECT_EQ(dst.pixelRgb(x, y), SourceAt(c.horizontal ? 2 - x : x, c.vertical ? 1 - y : y));
+  // Odd sizes have a middle row and column that stay where they are.
+  for (const auto& [w, h] : {std::pair{3, 2}, std::pair{5, 3}, std::pair{4, 1}}) {
+    const Bitmap src = CoordinateBitmap(w, h);
+    for (const Case c : {Case{false, true}, Case{true, false}, Case{true, true}, Case{false, false}}) {
+      Bitmap dst;
+      ASSERT_TRUE(FlipBitmap(src, dst, c.vertical, c.horizontal));
+      Bitmap in_place = src;
+      ASSERT_TRUE(FlipBitmapInPlace(in_place, c.vertical, c.horizontal));
+      for (const Bitmap* out : {&dst, &in_place}) {
+        ASSERT_EQ(out->width(), w);
+        ASSERT_EQ(out->height(), h);
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x)
+            EXPECT_EQ(out->pixelRgb(x, y), SourceAt(c.horizontal ? w - 1 - x : x, c.vertical ? h - 1 - y : y))
+                << w << "x" << h << " " << c.vertical << c.horizontal << (out == &dst ? " copy" : " in place");
+      }
+    }
   }
 }
 
@@ -163,6 +172,10 @@ TEST(FlipBitmap, RefusesOtherFormatsWithoutTouchingDestination) {
     const Bitmap before = dst;
     EXPECT_FALSE(FlipBitmap(Bitmap(4, 4, f), dst, true, true));
     EXPECT_EQ(dst, before);
+    Bitmap other(4, 4, f);
+    const Bitmap other_before = other;
+    EXPECT_FALSE(FlipBitmapInPlace(other, true, true));
+    EXPECT_EQ(other, other_before);
   }
 }
 
