@@ -12,6 +12,8 @@
 #include <iterator>
 
 #include "formats/jpeg.h"
+#include "formats/photo/colour_tables.h"
+#include "formats/photo/orientation.h"
 #include "util/file_io.h"
 
 namespace vistrel {
@@ -101,6 +103,50 @@ void BM_DecodeOrientationAndProfile(benchmark::State& state) { Decode(state, The
 // The same file with auto-rotation off: the profile alone.
 void BM_DecodeBothFileNoAutoRotate(benchmark::State& state) { Decode(state, ThePhoto().both, DecodeOptions{false}); }
 
+// The finishing steps alone on one band of the photo's rows (6000 x 16, as the finisher gets
+// them): the colour tables, portable and widest, and the quarter turn into the upright picture.
+constexpr int kBandWidth = 6000, kBandHeight = 16;
+
+std::vector<std::uint8_t> NoisyBand() {
+  std::vector<std::uint8_t> band(3 * kBandWidth * kBandHeight);
+  std::uint32_t seed = 99;
+  for (auto& v : band) v = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+  return band;
+}
+
+void TableConvert(benchmark::State& state, detail::TableLoops loops) {
+  const std::vector<std::uint8_t> icc = ReadFileBytes(VISTREL_TEST_DATA_DIR "/photo/profiles/AdobeRGB1998.icc");
+  const auto transform = ColourTransform::ToSrgb(icc, {});
+  const std::vector<std::uint8_t> band = NoisyBand();
+  std::vector<std::uint8_t> out(band.size());
+  detail::TableLoopsInUse() = loops;
+  for (auto _ : state) {
+    transform->convert(band.data(), out.data(), band.size() / 3);
+    benchmark::DoNotOptimize(out.data());
+  }
+  detail::TableLoopsInUse() = detail::TableLoops::Best;
+  state.counters["ns/pixel"] = benchmark::Counter(static_cast<double>(band.size() / 3) * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+void BM_TablesPortable(benchmark::State& state) { TableConvert(state, detail::TableLoops::Portable); }
+void BM_TablesBest(benchmark::State& state) { TableConvert(state, detail::TableLoops::Best); }
+
+// Every band of a 6000 x 4000 picture (the same band's bytes each time) turned by orientation 6.
+void BM_QuarterTurn(benchmark::State& state) {
+  const std::vector<std::uint8_t> band = NoisyBand();
+  Bitmap out = Bitmap::Unfilled(4000, 6000, PixelFormat::k24);
+  for (auto _ : state) {
+    for (int y = 0; y < 4000; y += kBandHeight)
+      PlaceOrientedRows(band.data(), 3 * kBandWidth, y, kBandHeight, kBandWidth, 4000, 6, out);
+    benchmark::DoNotOptimize(out.row(0));
+  }
+  state.counters["ns/pixel"] = benchmark::Counter(24e6 * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_TablesPortable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TablesBest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuarterTurn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(3);
 BENCHMARK(BM_DecodeOrientation)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(3);
 BENCHMARK(BM_DecodeProfile)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(3);
