@@ -48,7 +48,9 @@ class RowFinisher {
   RowFinisher(const RowFinisher&) = delete;
   RowFinisher& operator=(const RowFinisher&) = delete;
 
-  static constexpr int kBandRows = 16;
+  // A quarter turn writes each band into runs of this many pixels in every upright row: longer
+  // runs waste less of each cache line and page visit (32 measured best of 16 to 128).
+  static constexpr int kBandRows = 32;
   // Row `k` (0 to kBandRows - 1) of the band to fill next.
   std::uint8_t* bandRow(int k) { return bands_[current_].data() + static_cast<std::size_t>(k) * in_stride_; }
   // The decoder filled `count` rows of the band, the next stored rows in order.
