@@ -13,6 +13,9 @@ namespace vistrel::detail {
 
 namespace {
 
+// Upright rows this many columns ahead are fetched while the current ones are written: the
+// processor does not foresee a walk down 4 rows at a stride of a whole upright row.
+constexpr int kAhead = 8;
 constexpr char Z = static_cast<char>(0x80);  // a shuffle index that gives a zero byte
 
 __attribute__((target("ssse3"))) inline __m128i Widen(__m128i v) {
@@ -50,6 +53,14 @@ __attribute__((target("ssse3"))) void Turn(const std::uint8_t* rows, std::size_t
     std::uint8_t* dst[4];
     for (int j = 0; j < 4; ++j) dst[j] = out.row(reverse_rows ? w - 1 - x - j : x + j);
     const std::uint8_t* src = rows + static_cast<std::size_t>(x) * kBytes;
+    if (x + kAhead + 4 <= x_end) {
+      const std::size_t first = static_cast<std::size_t>(reverse_cols ? h - first_row - k_end : first_row) * kBytes;
+      for (int j = 0; j < 4; ++j) {
+        const std::uint8_t* ahead = out.row(reverse_rows ? w - 1 - x - kAhead - j : x + kAhead + j) + first;
+        for (std::size_t b = 0; b < static_cast<std::size_t>(k_end) * kBytes; b += 64)
+          _mm_prefetch(reinterpret_cast<const char*>(ahead + b), _MM_HINT_T0);
+      }
+    }
     for (int k = 0; k < k_end; k += 4, src += 4 * row_stride) {
       __m128i r[4];
       for (int j = 0; j < 4; ++j) {
