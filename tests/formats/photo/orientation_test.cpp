@@ -164,8 +164,8 @@ TEST(RowFinisher, ThreadedPlacementMatchesTheWhole) {
         }
         finisher.finish();
       }
-      for (int y = 0; y < out.height(); y += 7)
-        for (int x = 0; x < out.width(); x += 3) {
+      for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
           const std::uint32_t want = convert ? (~expected.pixelRgb(x, y) & 0xFFFFFF) : expected.pixelRgb(x, y);
           ASSERT_EQ(out.pixelRgb(x, y), want) << o << " " << convert << " at " << x << "," << y;
         }
