@@ -7,11 +7,15 @@
 //   whose own tags and profile are used; its plain form has them taken out)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "formats/jpeg.h"
+#include "formats/photo/colour_tables.h"
+#include "formats/photo/orientation.h"
+#include "formats/photo/orientation_loops.h"
 #include "util/file_io.h"
 
 namespace vistrel {
@@ -101,6 +105,72 @@ void BM_DecodeOrientationAndProfile(benchmark::State& state) { Decode(state, The
 // The same file with auto-rotation off: the profile alone.
 void BM_DecodeBothFileNoAutoRotate(benchmark::State& state) { Decode(state, ThePhoto().both, DecodeOptions{false}); }
 
+// The finishing steps alone on one band of the photo's rows (6000 x 16, as the finisher gets
+// them): the colour tables, portable and widest, and the quarter turn into the upright picture.
+constexpr int kBandWidth = 6000, kBandHeight = 16;
+
+std::vector<std::uint8_t> NoisyBand() {
+  std::vector<std::uint8_t> band(3 * kBandWidth * kBandHeight);
+  std::uint32_t seed = 99;
+  for (auto& v : band) v = static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+  return band;
+}
+
+void TableConvert(benchmark::State& state, detail::TableLoops loops) {
+  const std::vector<std::uint8_t> icc = ReadFileBytes(VISTREL_TEST_DATA_DIR "/photo/profiles/AdobeRGB1998.icc");
+  const auto transform = ColourTransform::ToSrgb(icc, {});
+  const std::vector<std::uint8_t> band = NoisyBand();
+  std::vector<std::uint8_t> out(band.size());
+  detail::TableLoopsInUse() = loops;
+  for (auto _ : state) {
+    transform->convert(band.data(), out.data(), band.size() / 3);
+    benchmark::DoNotOptimize(out.data());
+  }
+  detail::TableLoopsInUse() = detail::TableLoops::Best;
+  state.counters["ns/pixel"] = benchmark::Counter(static_cast<double>(band.size() / 3) * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+void BM_TablesPortable(benchmark::State& state) { TableConvert(state, detail::TableLoops::Portable); }
+void BM_TablesBest(benchmark::State& state) { TableConvert(state, detail::TableLoops::Best); }
+
+// Every band of a 6000 x 4000 picture (the same bytes each time: the first rows repeated) turned
+// by orientation 6, in bands of the first argument's height; the second is 1 for the portable loops.
+void BM_QuarterTurn(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  detail::OrientationLoopsInUse() = state.range(1) ? detail::OrientationLoops::Portable : detail::OrientationLoops::Best;
+  std::vector<std::uint8_t> band;
+  while (band.size() < std::size_t{3} * kBandWidth * static_cast<std::size_t>(rows)) {
+    const std::vector<std::uint8_t> more = NoisyBand();
+    band.insert(band.end(), more.begin(), more.end());
+  }
+  Bitmap out = Bitmap::Unfilled(4000, 6000, PixelFormat::k24);
+  for (auto _ : state) {
+    for (int y = 0; y < 4000; y += rows)
+      PlaceOrientedRows(band.data(), 3 * kBandWidth, y, std::min(rows, 4000 - y), kBandWidth, 4000, 6, out);
+    benchmark::DoNotOptimize(out.row(0));
+  }
+  detail::OrientationLoopsInUse() = detail::OrientationLoops::Best;
+  state.counters["ns/pixel"] = benchmark::Counter(24e6 * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// What the quarter turn is held against: the same bands copied straight (orientation 1).
+void BM_CopyBands(benchmark::State& state) {
+  const std::vector<std::uint8_t> band = NoisyBand();
+  Bitmap out = Bitmap::Unfilled(kBandWidth, 4000, PixelFormat::k24);
+  for (auto _ : state) {
+    for (int y = 0; y < 4000; y += kBandHeight)
+      PlaceOrientedRows(band.data(), 3 * kBandWidth, y, kBandHeight, kBandWidth, 4000, 1, out);
+    benchmark::DoNotOptimize(out.row(0));
+  }
+  state.counters["ns/pixel"] = benchmark::Counter(24e6 * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(BM_TablesPortable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TablesBest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyBands)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuarterTurn)->ArgsProduct({{16, 32, 64, 128}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(3);
 BENCHMARK(BM_DecodeOrientation)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(3);
 BENCHMARK(BM_DecodeProfile)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(3);

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "formats/photo/colour_tables.h"
+
 namespace vistrel {
 
 namespace {
@@ -84,38 +86,7 @@ std::list<CacheEntry>& Cache() {
   return cache;
 }
 
-// Linear light in the tables: 0 to kLinearScale (14 bits), enough that the darkest sRGB steps
-// (12.92 times steeper than linear) still land within a fifth of a level.
-constexpr int kLinearScale = 16383;
-
-}  // namespace
-
-// Per input channel (blue, green, red) and value, its contribution to linear sRGB (red, green,
-// blue, in units of 1 / kLinearScale); black's own linear value; the sRGB encoding of linear light.
-struct ColourTransform::Tables {
-  struct Contribution {
-    std::int32_t red, green, blue, unused;
-  };
-  std::array<std::array<Contribution, 256>, 3> column;
-  Contribution black;
-  std::array<std::uint8_t, kLinearScale + 1> encode;
-
-  void convert(const std::uint8_t* in, std::uint8_t* out, std::size_t pixels, int in_bytes, int out_bytes) const {
-    const auto clamp = [](std::int32_t v) { return v < 0 ? 0 : v > kLinearScale ? kLinearScale : v; };
-    for (std::size_t i = 0; i < pixels; ++i, in += in_bytes, out += out_bytes) {
-      const Contribution& b = column[0][in[0]];
-      const Contribution& g = column[1][in[1]];
-      const Contribution& r = column[2][in[2]];
-      const std::uint8_t alpha = in_bytes == 4 ? in[3] : 255;
-      out[0] = encode[static_cast<std::size_t>(clamp(black.blue + b.blue + g.blue + r.blue))];
-      out[1] = encode[static_cast<std::size_t>(clamp(black.green + b.green + g.green + r.green))];
-      out[2] = encode[static_cast<std::size_t>(clamp(black.red + b.red + g.red + r.red))];
-      if (out_bytes == 4) out[3] = alpha;
-    }
-  }
-};
-
-namespace {
+constexpr int kLinearScale = ColourTransform::Tables::kScale;
 
 double SrgbEncode(double linear) {
   return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;

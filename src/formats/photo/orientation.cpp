@@ -5,13 +5,51 @@
 #include <cstring>
 #include <utility>
 
+#include "formats/photo/orientation_loops.h"
 #include "util/error.h"
 
 namespace vistrel {
 
 bool OrientationSwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
 
+namespace detail {
+
+OrientationLoops& OrientationLoopsInUse() {
+  static OrientationLoops loops = OrientationLoops::Best;
+  return loops;
+}
+
+bool UseSsse3Orientation() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool available = __builtin_cpu_supports("ssse3");
+  return available && OrientationLoopsInUse() == OrientationLoops::Best;
+#else
+  return false;
+#endif
+}
+
+}  // namespace detail
+
 namespace {
+
+// Rows become columns. Stored column x is upright row x (5, 6) or w - 1 - x (7, 8); stored row y
+// lands in upright column y (5, 8) or h - 1 - y (6, 7). Band rows [k_begin, k_end) of columns
+// [x_begin, x_end), pixel by pixel.
+template <int kBytes>
+void TurnPixels(const std::uint8_t* rows, std::size_t row_stride, int first_row, int w, int h, int o, Bitmap& out,
+                int x_begin, int x_end, int k_begin, int k_end) {
+  const bool reverse_rows = o == 7 || o == 8;
+  const bool reverse_cols = o == 6 || o == 7;
+  for (int x = x_begin; x < x_end; ++x) {
+    std::uint8_t* dst_row = out.row(reverse_rows ? w - 1 - x : x);
+    const std::uint8_t* src = rows + static_cast<std::size_t>(x) * kBytes;
+    for (int k = k_begin; k < k_end; ++k) {
+      const int column = reverse_cols ? h - 1 - first_row - k : first_row + k;
+      std::memcpy(dst_row + static_cast<std::size_t>(column) * kBytes, src + static_cast<std::size_t>(k) * row_stride,
+                  kBytes);
+    }
+  }
+}
 
 template <int kBytes>
 void Place(const std::uint8_t* rows, std::size_t row_stride, int first_row, int count, int w, int h, int o,
@@ -28,27 +66,22 @@ void Place(const std::uint8_t* rows, std::size_t row_stride, int first_row, int 
         std::memcpy(dst, src, static_cast<std::size_t>(w) * kBytes);
         continue;
       }
-      for (int x = 0; x < w; ++x) std::memcpy(dst + static_cast<std::size_t>(w - 1 - x) * kBytes, src + x * kBytes, kBytes);
+      int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+      if (detail::UseSsse3Orientation()) x = detail::MirrorRowSsse3(src, dst, w, kBytes);
+#endif
+      for (; x < w; ++x)
+        std::memcpy(dst + static_cast<std::size_t>(x) * kBytes, src + static_cast<std::size_t>(w - 1 - x) * kBytes, kBytes);
     }
     return;
   }
-  // Rows become columns. Stored column x is upright row x (5, 6) or w - 1 - x (7, 8); stored row
-  // y lands in upright column y (5, 8) or h - 1 - y (6, 7). A band's rows fill a short run of
-  // each upright row, written left to right.
-  const bool reverse_rows = o == 7 || o == 8;
-  const bool reverse_cols = o == 6 || o == 7;
-  for (int x = 0; x < w; ++x) {
-    std::uint8_t* dst_row = out.row(reverse_rows ? w - 1 - x : x);
-    const std::uint8_t* src = rows + static_cast<std::size_t>(x) * kBytes;
-    if (!reverse_cols) {
-      std::uint8_t* dst = dst_row + static_cast<std::size_t>(first_row) * kBytes;
-      for (int k = 0; k < count; ++k, dst += kBytes) std::memcpy(dst, src + static_cast<std::size_t>(k) * row_stride, kBytes);
-    } else {
-      std::uint8_t* dst = dst_row + static_cast<std::size_t>(h - first_row - count) * kBytes;
-      for (int k = count - 1; k >= 0; --k, dst += kBytes)
-        std::memcpy(dst, src + static_cast<std::size_t>(k) * row_stride, kBytes);
-    }
-  }
+  int columns = 0, rows_done = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (detail::UseSsse3Orientation())
+    detail::TurnBlocksSsse3(rows, row_stride, first_row, count, w, h, o, kBytes, out, &columns, &rows_done);
+#endif
+  TurnPixels<kBytes>(rows, row_stride, first_row, w, h, o, out, columns, w, 0, rows_done);
+  TurnPixels<kBytes>(rows, row_stride, first_row, w, h, o, out, 0, w, rows_done, count);
 }
 
 }  // namespace
@@ -67,8 +100,9 @@ Bitmap ApplyOrientation(Bitmap stored, int orientation) {
   const int w = stored.width(), h = stored.height();
   Bitmap upright = OrientationSwapsSides(orientation) ? Bitmap::Unfilled(h, w, stored.format())
                                                       : Bitmap::Unfilled(w, h, stored.format());
-  // Bands of rows keep the source rows being read in cache while a quarter turn scatters them.
-  constexpr int kBand = 16;
+  // Bands of rows keep the source rows being read in cache while a quarter turn scatters them;
+  // each upright row then gets runs of 32 pixels at a time.
+  constexpr int kBand = 32;
   for (int y = 0; y < h; y += kBand) {
     const int n = std::min(kBand, h - y);
     PlaceOrientedRows(stored.row(y), stored.stride(), y, n, w, h, orientation, upright);

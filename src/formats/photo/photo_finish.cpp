@@ -46,6 +46,7 @@ RowFinisher::RowFinisher(int width, int height, int in_bytes, Convert convert, i
       out_(out) {
   threaded_ = std::int64_t{width} * height >= kThreadedPixels && std::thread::hardware_concurrency() > 1;
   bands_.resize(threaded_ ? kBands : 1);
+  band_busy_.assign(bands_.size(), 0);
   for (auto& b : bands_) b.resize(in_stride_ * kBandRows);
   if (threaded_) worker_ = std::thread([this] { run(); });
 }
@@ -92,17 +93,37 @@ void RowFinisher::commit(int count) {
   }
   std::unique_lock lock(mutex_);
   queue_.push_back(job);
-  ++submitted_;
+  band_busy_[static_cast<std::size_t>(current_)] = 1;
+  ++busy_count_;
   changed_.notify_all();
   current_ = (current_ + 1) % kBands;
-  // The band to fill next must be free: at most kBands - 1 bands wait or are worked on.
-  changed_.wait(lock, [&] { return submitted_ - done_ < kBands; });
+  // The band to fill next must be free.
+  helpUntil(lock, [&] { return !band_busy_[static_cast<std::size_t>(current_)]; });
 }
 
 void RowFinisher::finish() {
   if (!threaded_) return;
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return done_ == submitted_; });
+  helpUntil(lock, [&] { return busy_count_ == 0; });
+}
+
+template <typename Done>
+void RowFinisher::helpUntil(std::unique_lock<std::mutex>& lock, Done done) {
+  while (!done()) {
+    if (queue_.empty()) {
+      changed_.wait(lock);  // the worker has the band in hand
+      continue;
+    }
+    // Bands write disjoint parts of the output, so either thread may place any of them.
+    const Job job = queue_.front();
+    queue_.erase(queue_.begin());
+    lock.unlock();
+    process(job, scratch_);
+    lock.lock();
+    band_busy_[static_cast<std::size_t>(job.band)] = 0;
+    --busy_count_;
+    changed_.notify_all();
+  }
 }
 
 void RowFinisher::run() {
@@ -116,7 +137,8 @@ void RowFinisher::run() {
     lock.unlock();
     process(job, scratch);
     lock.lock();
-    ++done_;
+    band_busy_[static_cast<std::size_t>(job.band)] = 0;
+    --busy_count_;
     changed_.notify_all();
   }
 }

@@ -37,7 +37,8 @@ Bitmap FinishPhoto(Bitmap decoded, const PhotoInfo& info, const DecodeOptions& o
 
 // Receives a decoder's rows band by band, converts their colour to 8-bit blue, green, red and
 // places them upright in the output bitmap. For a large picture that work runs on a second
-// thread while the decoder goes on with the next band, so the two overlap.
+// thread while the decoder goes on with the next band, so the two overlap; when the second
+// thread falls behind (a busy machine), the decoder takes waiting bands itself rather than wait.
 class RowFinisher {
  public:
   // `convert` turns `pixels` input pixels of `in_bytes` each into 3-byte output pixels; null
@@ -48,7 +49,9 @@ class RowFinisher {
   RowFinisher(const RowFinisher&) = delete;
   RowFinisher& operator=(const RowFinisher&) = delete;
 
-  static constexpr int kBandRows = 16;
+  // A quarter turn writes each band into runs of this many pixels in every upright row: longer
+  // runs waste less of each cache line and page visit (32 measured best of 16 to 128).
+  static constexpr int kBandRows = 32;
   // Row `k` (0 to kBandRows - 1) of the band to fill next.
   std::uint8_t* bandRow(int k) { return bands_[current_].data() + static_cast<std::size_t>(k) * in_stride_; }
   // The decoder filled `count` rows of the band, the next stored rows in order.
@@ -64,6 +67,9 @@ class RowFinisher {
   };
   void process(const Job& job, std::vector<std::uint8_t>& scratch);
   void run();
+  // With the lock held: works through waiting bands on the calling thread until `done()` holds.
+  template <typename Done>
+  void helpUntil(std::unique_lock<std::mutex>& lock, Done done);
 
   int width_, height_, orientation_;
   std::size_t in_stride_;
@@ -72,14 +78,14 @@ class RowFinisher {
   std::vector<std::vector<std::uint8_t>> bands_;
   int current_ = 0;
   int next_row_ = 0;
-  std::vector<std::uint8_t> scratch_;  // the caller's, when no worker runs
+  std::vector<std::uint8_t> scratch_;  // the decoding thread's
 
   bool threaded_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::vector<Job> queue_;
-  long submitted_ = 0;
-  long done_ = 0;
+  std::vector<Job> queue_;           // committed, not yet taken by either thread
+  std::vector<char> band_busy_;      // per band: committed and not yet in the output
+  int busy_count_ = 0;
   bool stopping_ = false;
   std::thread worker_;
 };

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <thread>
 
 #include "formats/photo/orientation.h"
+#include "formats/photo/orientation_loops.h"
 #include "formats/photo/photo_finish.h"
 
 namespace vistrel {
@@ -92,6 +94,51 @@ TEST(Orientation, BandsGiveTheWhole) {
   }
 }
 
+// Random pictures of every small width (the block loops' edges and remainders), placed in bands
+// of random heights by both kinds of loops, against the standard's mapping pixel by pixel.
+class OrientationLoopsTest : public ::testing::TestWithParam<detail::OrientationLoops> {
+  void SetUp() override { detail::OrientationLoopsInUse() = GetParam(); }
+  void TearDown() override { detail::OrientationLoopsInUse() = detail::OrientationLoops::Best; }
+};
+
+TEST_P(OrientationLoopsTest, RandomPicturesMatchTheMapping) {
+  std::mt19937 random(2024);
+  for (PixelFormat format : {PixelFormat::k24, PixelFormat::k32})
+    for (int w = 1; w <= 21; ++w) {
+      const int h = 1 + static_cast<int>(random() % 24);
+      Bitmap stored(w, h, format);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          SetRgb(stored, x, y, static_cast<std::uint32_t>(random()) & 0xFFFFFF);
+          if (format == PixelFormat::k32) stored.row(y)[4 * x + 3] = static_cast<std::uint8_t>(random());
+        }
+      const int bytes = format == PixelFormat::k32 ? 4 : 3;
+      for (int o = 1; o <= 8; ++o) {
+        const bool swap = OrientationSwapsSides(o);
+        Bitmap out(swap ? h : w, swap ? w : h, format);
+        for (int y = 0; y < h;) {
+          const int n = std::min(h - y, 1 + static_cast<int>(random() % 9));
+          PlaceOrientedRows(stored.row(y), stored.stride(), y, n, w, h, o, out);
+          y += n;
+        }
+        for (int y = 0; y < h; ++y)
+          for (int x = 0; x < w; ++x) {
+            const auto [ux, uy] = Upright(o, x, y, w, h);
+            const std::uint8_t* want = stored.row(y) + x * bytes;
+            const std::uint8_t* got = out.row(uy) + ux * bytes;
+            ASSERT_TRUE(std::equal(want, want + bytes, got))
+                << "orientation " << o << ", " << w << " x " << h << ", stored " << x << "," << y;
+          }
+      }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, OrientationLoopsTest,
+                         ::testing::Values(detail::OrientationLoops::Best, detail::OrientationLoops::Portable),
+                         [](const auto& param_info) {
+                           return param_info.param == detail::OrientationLoops::Best ? "Best" : "Portable";
+                         });
+
 // The finisher on a picture large enough for its second thread, with and without a colour step,
 // fed in short and odd bands as libjpeg may hand them.
 TEST(RowFinisher, ThreadedPlacementMatchesTheWhole) {
@@ -117,8 +164,8 @@ TEST(RowFinisher, ThreadedPlacementMatchesTheWhole) {
         }
         finisher.finish();
       }
-      for (int y = 0; y < out.height(); y += 7)
-        for (int x = 0; x < out.width(); x += 3) {
+      for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
           const std::uint32_t want = convert ? (~expected.pixelRgb(x, y) & 0xFFFFFF) : expected.pixelRgb(x, y);
           ASSERT_EQ(out.pixelRgb(x, y), want) << o << " " << convert << " at " << x << "," << y;
         }
