@@ -35,8 +35,28 @@ void ChooseScale(jpeg_decompress_struct& info, int min_width, int min_height) {
   }
 }
 
+// libjpeg's progress monitor handing the percentage done to the caller's function, which may
+// stop the decode: it then leaves libjpeg as an error would.
+struct ProgressMonitor {
+  jpeg_progress_mgr base{};
+  const std::function<bool(int)>* report = nullptr;
+  ErrorManager* err = nullptr;
+  bool stopped = false;
+};
+
+void OnProgress(j_common_ptr info) {
+  auto* m = reinterpret_cast<ProgressMonitor*>(info->progress);
+  const long passes = std::max(1, m->base.total_passes);
+  const double within = m->base.pass_limit > 0 ? double(m->base.pass_counter) / double(m->base.pass_limit) : 0.0;
+  const int percent = static_cast<int>(100.0 * (m->base.completed_passes + within) / double(passes));
+  if ((*m->report)(std::clamp(percent, 0, 100))) return;
+  m->stopped = true;
+  std::strcpy(m->err->message, "stopped");
+  std::longjmp(m->err->jump, 1);
+}
+
 Bitmap Decode(std::span<const std::uint8_t> data, int min_width, int min_height, const DecodeOptions& options,
-              std::vector<std::string>* warnings) {
+              std::vector<std::string>* warnings, ProgressMonitor* progress = nullptr) {
   // Orientation and profile come from the marker segments before the scan.
   JpegMetadata meta = ReadJpegMetadata(data);
   const int orientation = EffectiveOrientation(meta.orientation, options);
@@ -47,6 +67,11 @@ Bitmap Decode(std::span<const std::uint8_t> data, int min_width, int min_height,
   bool cmyk = false, grey = false;
   Guarded(d.err, [&] {
     jpeg_create_decompress(&d.info);
+    if (progress) {
+      progress->base.progress_monitor = OnProgress;
+      progress->err = &d.err;
+      d.info.progress = &progress->base;
+    }
     jpeg_mem_src(&d.info, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&d.info, TRUE);
     cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
@@ -120,6 +145,18 @@ Bitmap Decode(std::span<const std::uint8_t> data, int min_width, int min_height,
 
 Bitmap DecodeJpeg(std::span<const std::uint8_t> data, const DecodeOptions& options, std::vector<std::string>* warnings) {
   return Decode(data, 0, 0, options, warnings);
+}
+
+Bitmap DecodeJpegWithProgress(std::span<const std::uint8_t> data, const DecodeOptions& options,
+                              const std::function<bool(int percent)>& progress) {
+  ProgressMonitor monitor;
+  monitor.report = &progress;
+  try {
+    return Decode(data, 0, 0, options, nullptr, &monitor);
+  } catch (const Error&) {
+    if (monitor.stopped) return Bitmap();
+    throw;
+  }
 }
 
 JpegSize ReadJpegSize(std::span<const std::uint8_t> data, const DecodeOptions& options) {

@@ -5,6 +5,7 @@
 // whole decode is, since djpeg knows neither.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "formats/bmp/pnm_image.h"
@@ -102,6 +103,21 @@ TEST_P(PlainJpegs, FittedIsDjpegsReducedDecodeAveragedDown) {
     const Bitmap want = DownscaleByArea(BitmapOfPnm(Djpeg(eighths)), w, h);
     EXPECT_EQ(Difference(DecodeJpegFitted(bytes_, w, h), want), "") << w << "x" << h;
   }
+}
+
+TEST_P(PlainJpegs, TheWholeDecodeReportsProgressAndStopsWhenAsked) {
+  std::vector<int> seen;
+  const Bitmap whole = DecodeJpegWithProgress(bytes_, {}, [&](int percent) {
+    seen.push_back(percent);
+    return true;
+  });
+  EXPECT_EQ(Difference(whole, BitmapOfPnm(Djpeg(8))), "");
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_GE(seen.back(), 90);
+  int calls = 0;
+  EXPECT_TRUE(DecodeJpegWithProgress(bytes_, {}, [&](int) { return ++calls < 3; }).empty());
+  EXPECT_EQ(calls, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(JpegRegion, PlainJpegs,
