@@ -96,8 +96,9 @@ void TfrmVistrel::btnSaveClick() {
     if (librarySave_) librarySave_();
     return;
   }
+  if (CurrentFile.isEmpty() || !EnsureWholePicture()) return;
   const Graphic* g = ui_.imgPreview->picture().graphic();
-  if (!g || CurrentFile.isEmpty()) return;
+  if (!g) return;
   try {
     // Written beside the file and renamed over it, so a failing writer keeps the old picture.
     if (SaveImageByExtension(NativePath(CurrentFile), *g) == SaveOutcome::ExtensionNotSaved)
@@ -108,6 +109,7 @@ void TfrmVistrel::btnSaveClick() {
 }
 
 void TfrmVistrel::btnSaveAsClick() {
+  if (!EnsureWholePicture()) return;
   const Graphic* g = ui_.imgPreview->picture().graphic();
   if (!g) return;
   Prompter::SaveRequest request;
@@ -223,6 +225,7 @@ QString TfrmVistrel::WindowsFolder() const {
 }
 
 void TfrmVistrel::SetWallpaper(bool tiled, bool stretched) {
+  if (!EnsureWholePicture()) return;
   const QString file = WindowsFolder() + QStringLiteral("VistrelWallpaper.bmp");
   try {
     const Graphic* g = ui_.imgPreview->picture().graphic();

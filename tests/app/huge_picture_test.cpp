@@ -10,6 +10,7 @@
 
 #include "app/tfrm_vistrel.h"
 #include "app/viewer_commands_fixture.h"
+#include "app/whole_picture.h"
 #include "formats/bmp/pnm_image.h"
 #include "formats/messages.h"
 #include "formats/transform/downscale.h"
@@ -120,6 +121,41 @@ TEST_F(HugePictureTest, AtOneToOneTheScreenShowsDjpegsPixels) {
   ASSERT_GT(width, 100);
   ASSERT_GT(height, 100);
   EXPECT_EQ(FirstDifference(shown, 0, 0, whole, across->value(), down->value(), width, height), "");
+}
+
+TEST_F(HugePictureTest, ACommandOnEveryPixelDecodesTheWholePictureFirst) {
+  ASSERT_NO_FATAL_FAILURE(MakePicture());
+  auto w = Open({QString::fromStdString(file_)});
+  ASSERT_EVENTUALLY(Huge(*w) != nullptr, 10000);
+  w->controls().items.value(QStringLiteral("Rotate &90"))->trigger();
+  const Graphic* g = std::as_const(*w->controls().imgPreview).picture().graphic();
+  ASSERT_NE(g, nullptr);
+  ASSERT_NE(g->bitmap(), nullptr);
+  EXPECT_EQ(g->width(), 2000);
+  EXPECT_EQ(g->height(), 2200);
+  // The turned bitmap holds djpeg's pixels: its first column, read upwards, is the top row.
+  const Bitmap whole = Djpeg(8);
+  for (const int x : {0, 1, 999, 2199}) {
+    const std::uint32_t top = whole.pixelRgb(x, 0);
+    EXPECT_TRUE(g->bitmap()->pixelRgb(1999, x) == top || g->bitmap()->pixelRgb(0, 2199 - x) == top) << x;
+  }
+  EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
+TEST(WholePictureRefusal, PastTheBitmapLimitOrTheMemoryAtHand) {
+  struct Case {
+    int width, height;
+    std::uint64_t available;
+    bool refused;
+  };
+  for (const Case& c : {Case{20000, 13334, 0, false}, Case{20000, 13334, std::uint64_t{4} << 30, false},
+                        Case{20000, 13334, std::uint64_t{1} << 30, true}, Case{22500, 33300, std::uint64_t{64} << 30, true}}) {
+    const QString refusal = WholePictureRefusal(c.width, c.height, c.available);
+    EXPECT_EQ(!refusal.isEmpty(), c.refused) << c.width << "x" << c.height << " with " << (c.available >> 20) << " MB";
+    if (c.refused) {
+      EXPECT_TRUE(refusal.contains(QStringLiteral("%1 x %2").arg(c.width).arg(c.height)));
+    }
+  }
 }
 
 // A start frame patched to a giant size: a header whose few kilobytes of data cannot be that picture.
