@@ -22,8 +22,10 @@ cc -O2 -o "$tmp/firstpaint" "$here/firstpaint.c" -lX11
 make_jpeg() {  # name small_w small_h factor_x factor_y
   convert -size "$2x$3" -seed 3 plasma:fractal -blur 0x1 -fill '#20c040' \
     -draw "rectangle $(($2 * 2 / 5)),$(($3 * 2 / 5)) $(($2 * 3 / 5)),$(($3 * 3 / 5))" "$tmp/small.png"
-  vips resize "$tmp/small.png" "$tmp/$1[Q=85]" "$4" --vscale "$5"
-  echo "$1: $(vipsheader "$tmp/$1" | cut -d' ' -f2), $(($(stat -c %s "$tmp/$1") / 1024)) KB"
+  # Each in a folder of its own: reading ahead finds no neighbour to decode meanwhile.
+  mkdir -p "$tmp/${1%.jpg}"
+  vips resize "$tmp/small.png" "$tmp/${1%.jpg}/$1[Q=85]" "$4" --vscale "$5"
+  echo "$1: $(vipsheader "$tmp/${1%.jpg}/$1" | cut -d' ' -f2), $(($(stat -c %s "$tmp/${1%.jpg}/$1") / 1024)) KB"
 }
 make_jpeg p267.jpg 2500 1667 8 7.9988
 make_jpeg p749.jpg 2250 3330 10 10
@@ -49,17 +51,18 @@ mkdir -p "$tmp/data" "$tmp/parts/Software/Tamberlyn" "$tmp/whole/Software/Tamber
 # The whole decode: a budget past any picture.
 printf '[Main]\nHugePicture.MegaBytes=1048576\n' > "$tmp/whole/Software/Tamberlyn/Vistrel.ini"
 
-# One run: "ms peak_KB", or "refused peak_KB" when no picture came within 20 s. The picture's
+# One run: "ms peak_KB cpu_s" (CPU of the viewer and its decoder: user + system), or "refused ..."
+# when no picture came within 20 s. The picture's
 # middle: the default window's picture area (872 x 581 under the toolbar) holds the fitted picture
 # at its top left.
 measure() {  # config picture x y
   local out status=0
-  out=$(VISTREL_CONFIG_HOME="$tmp/$1" /usr/bin/time -f '%M' -o "$tmp/rss" \
+  out=$(VISTREL_CONFIG_HOME="$tmp/$1" /usr/bin/time -f '%M %U %S' -o "$tmp/rss" \
     timeout 60 "$tmp/firstpaint" "$3" "$4" 20c040 20000 -- "$viewer" "$tmp/$2" 2>/dev/null) || status=$?
   [ "$status" -eq 0 ] || out=refused
-  echo "$out $(tail -1 "$tmp/rss")"
+  echo "$out $(tail -1 "$tmp/rss" | awk '{ printf "%d %.2f", $1, $2 + $3 }')"
 }
-for picture in "p267.jpg 436 321" "p749.jpg 196 321"; do
+for picture in "p267/p267.jpg 436 321" "p749/p749.jpg 196 321"; do
   set -- $picture
   : > "$tmp/parts.txt"; : > "$tmp/whole.txt"
   for _ in $(seq "$runs"); do
@@ -67,8 +70,8 @@ for picture in "p267.jpg 436 321" "p749.jpg 196 321"; do
     measure whole "$1" "$2" "$3" >> "$tmp/whole.txt"
   done
   for mode in parts whole; do
-    printf '%s %-6s ms / peak MB:' "$1" "$mode"
-    while read -r ms kb; do printf '  %s / %d' "$ms" $((kb / 1024)); done < "$tmp/$mode.txt"
+    printf '%s %-6s ms / peak MB / CPU s:' "$1" "$mode"
+    while read -r ms kb cpu; do printf '  %s / %d / %s' "$ms" $((kb / 1024)) "$cpu"; done < "$tmp/$mode.txt"
     echo
   done
 done
