@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "app/huge_view.h"
 #include "app/tfrm_vistrel.h"
 #include "app/viewer_commands_fixture.h"
 #include "app/whole_picture.h"
@@ -140,6 +141,41 @@ TEST_F(HugePictureTest, ACommandOnEveryPixelDecodesTheWholePictureFirst) {
     EXPECT_TRUE(g->bitmap()->pixelRgb(1999, x) == top || g->bitmap()->pixelRgb(0, 2199 - x) == top) << x;
   }
   EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
+// Which tiles a view needs, at which scale, and where they are drawn (no window needed).
+TEST(TileGrid, ScaleTilesAndTargets) {
+  JpegStreamInfo info;
+  info.width = 22500;
+  info.height = 33300;
+  struct Case {
+    QSize display;
+    int eighths;
+    QRect visible;
+    QRect tiles;  // margin 0
+    QRect with_margin;
+  };
+  const Case cases[] = {
+      // 1/1: tiles straight from the visible pixels; the margin stops at the picture's edges.
+      {{22500, 33300}, 8, {1000, 2000, 800, 600}, {QPoint(1, 3), QPoint(3, 5)}, {QPoint(0, 2), QPoint(4, 6)}},
+      {{22500, 33300}, 8, {21900, 0, 600, 400}, {QPoint(42, 0), QPoint(43, 0)}, {QPoint(41, 0), QPoint(43, 1)}},
+      // A quarter is libjpeg's 2/8 exactly; a little more than that needs the same scale.
+      {{5625, 8325}, 2, {0, 0, 600, 400}, {QPoint(0, 0), QPoint(1, 0)}, {QPoint(0, 0), QPoint(2, 1)}},
+      {{4000, 5920}, 2, {0, 0, 365, 10}, {QPoint(0, 0), QPoint(1, 0)}, {QPoint(0, 0), QPoint(2, 1)}},
+  };
+  for (const Case& c : cases) {
+    const TileGrid grid = TileGridFor(info, c.display);
+    EXPECT_EQ(grid.eighths, c.eighths) << c.display.width();
+    EXPECT_EQ(TilesCovering(grid, c.display, c.visible, 0), c.tiles) << c.display.width() << " " << c.visible.x();
+    EXPECT_EQ(TilesCovering(grid, c.display, c.visible, 1), c.with_margin) << c.display.width() << " " << c.visible.x();
+  }
+  const TileGrid full = TileGridFor(info, {22500, 33300});
+  EXPECT_EQ(TilePixels(full, 43, 65), QRect(22016, 33280, 484, 20));  // cut at the picture's edges
+  const TileGrid quarter = TileGridFor(info, {4000, 5920});
+  EXPECT_EQ(quarter.scaled, QSize(5625, 8325));
+  const QRectF target = TileTarget(quarter, {4000, 5920}, TilePixels(quarter, 1, 0));
+  EXPECT_NEAR(target.x(), 512.0 * 4000 / 5625, 1e-9);
+  EXPECT_NEAR(target.width(), 512.0 * 4000 / 5625, 1e-9);
 }
 
 TEST(WholePictureRefusal, PastTheBitmapLimitOrTheMemoryAtHand) {
