@@ -96,9 +96,13 @@ void TfrmVistrel::btnSaveClick() {
     if (librarySave_) librarySave_();
     return;
   }
-  if (CurrentFile.isEmpty() || !EnsureWholePicture()) return;
+  if (CurrentFile.isEmpty()) return;
   const Graphic* g = ui_.imgPreview->picture().graphic();
   if (!g) return;
+  if (!SavesWithoutPixels(NativePath(CurrentFile), *g)) {
+    if (!EnsureWholePicture()) return;
+    g = ui_.imgPreview->picture().graphic();
+  }
   try {
     // Written beside the file and renamed over it, so a failing writer keeps the old picture.
     if (SaveImageByExtension(NativePath(CurrentFile), *g) == SaveOutcome::ExtensionNotSaved)
@@ -109,7 +113,6 @@ void TfrmVistrel::btnSaveClick() {
 }
 
 void TfrmVistrel::btnSaveAsClick() {
-  if (!EnsureWholePicture()) return;
   const Graphic* g = ui_.imgPreview->picture().graphic();
   if (!g) return;
   Prompter::SaveRequest request;
@@ -128,6 +131,10 @@ void TfrmVistrel::btnSaveAsClick() {
   QString name = choice->file;
   if (QFileInfo(name).suffix().isEmpty()) name += kSaveTypeExtensions[save_type_index_];
   save_folder_ = QFileInfo(name).absolutePath();
+  if (!SavesWithoutPixels(NativePath(name), *g)) {
+    if (!EnsureWholePicture()) return;
+    g = ui_.imgPreview->picture().graphic();
+  }
   try {
     if (SaveImageByExtension(NativePath(name), *g) == SaveOutcome::ExtensionNotSaved)
       services_.prompter->showMessage(this, QString::fromLatin1(msg::kExtensionCannotBeSaved));

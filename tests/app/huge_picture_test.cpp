@@ -143,6 +143,27 @@ TEST_F(HugePictureTest, ACommandOnEveryPixelDecodesTheWholePictureFirst) {
   EXPECT_TRUE(prompter.messages.isEmpty());
 }
 
+TEST_F(HugePictureTest, SavingAsJpegCopiesTheFileAndAnotherFormatDecodesItWhole) {
+  ASSERT_NO_FATAL_FAILURE(MakePicture());
+  auto w = Open({QString::fromStdString(file_)});
+  ASSERT_EVENTUALLY(Huge(*w) != nullptr, 10000);
+  prompter.save_choices.push_back(Prompter::SaveChoice{Path(QStringLiteral("copy.jpg")), 0});
+  Click(w->controls().btnSaveAs);
+  EXPECT_EQ(test::ReadBytes(dir.file("copy.jpg")), test::ReadBytes(file_));
+  EXPECT_NE(Huge(*w), nullptr);  // no pixels were needed
+  prompter.save_choices.push_back(Prompter::SaveChoice{Path(QStringLiteral("copy.bmp")), 0});
+  Click(w->controls().btnSaveAs);
+  EXPECT_EQ(Huge(*w), nullptr);
+  ASSERT_TRUE(test::Run("convert " + dir.file("copy.bmp") + " " + dir.file("copy.ppm")));
+  const test::PnmImage saved = test::ReadPnm(dir.file("copy.ppm"));
+  const Bitmap whole = Djpeg(8);
+  ASSERT_EQ(saved.width, 2200);
+  ASSERT_EQ(saved.height, 2000);
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{1234, 567}, std::pair{2199, 1999}})
+    EXPECT_EQ(saved.at(x, y), whole.pixelRgb(x, y)) << x << "," << y;
+  EXPECT_TRUE(prompter.messages.isEmpty());
+}
+
 // Which tiles a view needs, at which scale, and where they are drawn (no window needed).
 TEST(TileGrid, ScaleTilesAndTargets) {
   JpegStreamInfo info;
