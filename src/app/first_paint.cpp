@@ -12,6 +12,7 @@
 #include "app/view_scaler.h"
 #include "formats/jpeg.h"
 #include "picture/bitmap_qimage.h"
+#include "picture/huge_picture.h"
 #include "picture/picture_format_registry.h"
 #include "picture/sandboxed_load.h"
 #include "formats/transform/downscale.h"
@@ -100,6 +101,8 @@ void FirstPaint::DecodeEarly(const char* argument) {
       std::fclose(in);
     }
     const JpegSize size = ReadJpegSize(head, decode);
+    // A picture shown in parts has its own reduced decode; this one would only compete with it.
+    if (std::uint64_t(size.width) * std::uint64_t(size.height) * 3 > HugePictureBudget()) return Bitmap();
     return QuickDecode(path, FitSize(size.width, size.height, kDefaultAreaWidth, kDefaultAreaHeight), decode);
   });
 }
@@ -122,7 +125,9 @@ void FirstPaint::start(const QString& file, QSize area, std::function<void()> th
   // One too large to be held by the prefetcher would be read twice; it is shown as usual.
   const PicturePrefetcher::Budget budget = prefetcher_->budget();
   const qint64 pixel_bytes = qint64{picture.width()} * picture.height() * 3;
-  if (fitted.isEmpty() || fitted == picture || budget.pictures <= 0 || pixel_bytes > budget.bytes) {
+  // A picture shown in parts is fitted from a reduced decode anyway.
+  if (fitted.isEmpty() || fitted == picture || budget.pictures <= 0 || pixel_bytes > budget.bytes ||
+      std::uint64_t(pixel_bytes) > HugePictureBudget()) {
     finish();
     return;
   }

@@ -2,10 +2,12 @@
 #include "app/picture_view.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
 
 #include "formats/transform/downscale.h"
+#include "picture/huge_picture.h"
 
 namespace vistrel {
 
@@ -35,6 +37,7 @@ PictureView::PictureView(QWidget* parent) : QWidget(parent) {
   animation_.setSingleShot(true);
   connect(&animation_, &QTimer::timeout, this, &PictureView::nextFrame);
   connect(&scaler_, &ViewScaler::ready, this, [this] { update(); });
+  connect(&huge_, &HugeView::ready, this, [this] { update(); });
 }
 
 Picture& PictureView::picture() {
@@ -49,6 +52,7 @@ qreal PictureView::pixelRatio() const {
 
 void PictureView::pictureChanged() {
   scaler_.forget();
+  huge_.forget();
   preview_ = QImage();
   animation_.stop();
   Graphic* g = picture_.graphic();
@@ -81,6 +85,7 @@ void PictureView::setStretchedSize(const QSize& device_size) {
 }
 
 void PictureView::setDisplayTransform(std::shared_ptr<const ColourTransform> display) {
+  huge_.setDisplayTransform(display);
   scaler_.setDisplayTransform(std::move(display));
   update();
 }
@@ -113,7 +118,7 @@ void PictureView::nextFrame() {
   update();
 }
 
-void PictureView::paintEvent(QPaintEvent*) {
+void PictureView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   // Painted in device pixels, so that 1/1 and the scaled copies map one to one onto the screen.
   const qreal ratio = pixelRatio();
@@ -125,6 +130,15 @@ void PictureView::paintEvent(QPaintEvent*) {
   }
   const Graphic* g = picture_.graphic();
   if (!g || g->width() <= 0 || g->height() <= 0) return;
+  if (const auto* huge = dynamic_cast<const HugeJpegGraphic*>(g)) {
+    // Only the exposed part is decoded, in device pixels.
+    const QRect exposed = event->rect();
+    const QRect visible(static_cast<int>(std::floor(exposed.left() * ratio)), static_cast<int>(std::floor(exposed.top() * ratio)),
+                        static_cast<int>(std::ceil(exposed.width() * ratio)) + 1,
+                        static_cast<int>(std::ceil(exposed.height() * ratio)) + 1);
+    huge_.paint(painter, *huge, display_size_, visible);
+    return;
+  }
   const Bitmap* bitmap = scalableBitmap();
   const bool shrunk = display_size_ != QSize(g->width(), g->height()) && display_size_.width() <= g->width() &&
                       display_size_.height() <= g->height();

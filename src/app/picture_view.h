@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/huge_view.h"
 #include "app/view_scaler.h"
 #include "picture/picture.h"
 
@@ -52,6 +53,9 @@ class PictureView : public QWidget {
   // never in the picture itself; other kinds draw as they are.
   void setDisplayTransform(std::shared_ptr<const ColourTransform> display);
 
+  // The parts of a picture too large to hold whole (tests and benchmarks look in).
+  const HugeView& hugeView() const { return huge_; }
+
  signals:
   void mousePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
   void mouseReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
@@ -72,6 +76,7 @@ class PictureView : public QWidget {
   QSize display_size_;
   QImage preview_;
   ViewScaler scaler_;
+  HugeView huge_;
   QTimer animation_;
 };
 

@@ -1,6 +1,7 @@
 // Vistrel - picture viewer and organiser.
 // The main window: controls, settings, command line and command states.
 #include "app/tfrm_vistrel.h"
+#include "picture/huge_picture.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -184,6 +185,11 @@ void TfrmVistrel::RestoreSettings() {
   budget.pictures = std::clamp(storage.readInt(QStringLiteral("Prefetch.Pictures"), budget.pictures), 0, 16);
   budget.bytes = qint64{std::clamp(storage.readInt(QStringLiteral("Prefetch.MegaBytes"), 512), 0, 1 << 20)} << 20;
   prefetcher_->setBudget(budget);
+  // Pictures whose whole bitmap would take more megabytes than this are shown in parts.
+  SetHugePictureBudget(std::uint64_t(std::clamp(storage.readInt(QStringLiteral("HugePicture.MegaBytes"),
+                                                                int(kDefaultHugePictureBytes >> 20)),
+                                                1, 1 << 20))
+                       << 20);
   // Decoding in a confined process of its own (off: in the viewer, as before).
   sandbox_decoders_ = storage.readBool(QLatin1String(kSandboxDecodersKey), kSandboxDecodersDefault);
   QString why;
@@ -221,6 +227,7 @@ void TfrmVistrel::StoreSettings() {
   const PicturePrefetcher::Budget budget = prefetcher_->budget();
   storage.writeInt(QStringLiteral("Prefetch.Pictures"), budget.pictures);
   storage.writeInt(QStringLiteral("Prefetch.MegaBytes"), static_cast<int>(budget.bytes >> 20));
+  storage.writeInt(QStringLiteral("HugePicture.MegaBytes"), static_cast<int>(HugePictureBudget() >> 20));
   storage.writeBool(QLatin1String(kSandboxDecodersKey), sandbox_decoders_);
   storage.sync();
 }

@@ -277,6 +277,9 @@ class TfrmVistrel : public QWidget {
   void EndEntryDisplay();
   // After a command replaced the picture's pixels: restart animation, follow the new size.
   void PictureReplaced();
+  // Before a command that needs every pixel: a picture shown in parts is decoded whole (with a
+  // progress dialog that can cancel) or refused with a message. False: the command stops.
+  bool EnsureWholePicture();
   void RestoreSettings();
   // Restores a stored placement, or keeps the default size, onto a screen that exists now.
   void PlaceWindow(const std::optional<QRect>& stored);

@@ -213,6 +213,7 @@ void TfrmVistrel::Clear1Click() {
 }
 
 void TfrmVistrel::btnCopyToClipboardClick() {
+  if (!EnsureWholePicture()) return;
   const Graphic* g = ui_.imgPreview->picture().graphic();
   if (!g) return;
   try {

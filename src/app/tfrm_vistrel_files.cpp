@@ -96,8 +96,13 @@ void TfrmVistrel::btnSaveClick() {
     if (librarySave_) librarySave_();
     return;
   }
+  if (CurrentFile.isEmpty()) return;
   const Graphic* g = ui_.imgPreview->picture().graphic();
-  if (!g || CurrentFile.isEmpty()) return;
+  if (!g) return;
+  if (!SavesWithoutPixels(NativePath(CurrentFile), *g)) {
+    if (!EnsureWholePicture()) return;
+    g = ui_.imgPreview->picture().graphic();
+  }
   try {
     // Written beside the file and renamed over it, so a failing writer keeps the old picture.
     if (SaveImageByExtension(NativePath(CurrentFile), *g) == SaveOutcome::ExtensionNotSaved)
@@ -126,6 +131,10 @@ void TfrmVistrel::btnSaveAsClick() {
   QString name = choice->file;
   if (QFileInfo(name).suffix().isEmpty()) name += kSaveTypeExtensions[save_type_index_];
   save_folder_ = QFileInfo(name).absolutePath();
+  if (!SavesWithoutPixels(NativePath(name), *g)) {
+    if (!EnsureWholePicture()) return;
+    g = ui_.imgPreview->picture().graphic();
+  }
   try {
     if (SaveImageByExtension(NativePath(name), *g) == SaveOutcome::ExtensionNotSaved)
       services_.prompter->showMessage(this, QString::fromLatin1(msg::kExtensionCannotBeSaved));
@@ -223,6 +232,7 @@ QString TfrmVistrel::WindowsFolder() const {
 }
 
 void TfrmVistrel::SetWallpaper(bool tiled, bool stretched) {
+  if (!EnsureWholePicture()) return;
   const QString file = WindowsFolder() + QStringLiteral("VistrelWallpaper.bmp");
   try {
     const Graphic* g = ui_.imgPreview->picture().graphic();

@@ -3,6 +3,8 @@
 #include <exception>
 
 #include "app/tfrm_vistrel.h"
+#include "app/whole_picture.h"
+#include "picture/huge_picture.h"
 #include "picture/picture_transforms.h"
 #include "platform/busy_cursor.h"
 #include "tools/resize/resize_command.h"
@@ -25,7 +27,29 @@ void TfrmVistrel::PictureReplaced() {
   if (!view->stretched()) view->followPicture();
 }
 
+bool TfrmVistrel::EnsureWholePicture() {
+  const auto* huge = dynamic_cast<const HugeJpegGraphic*>(std::as_const(*ui_.imgPreview).picture().graphic());
+  if (!huge) return true;
+  const QString refusal = WholePictureRefusal(huge->width(), huge->height(), AvailableMemoryBytes());
+  if (!refusal.isEmpty()) {
+    services_.prompter->showError(this, QStringLiteral("Error"), refusal);
+    return false;
+  }
+  std::unique_ptr<Graphic> whole;
+  try {
+    whole = DecodeWholePicture(this, *huge);
+  } catch (const std::exception& e) {
+    services_.prompter->showError(this, QStringLiteral("Error"), QString::fromUtf8(e.what()));
+    return false;
+  }
+  if (!whole) return false;  // cancelled
+  ui_.imgPreview->picture().setGraphic(std::move(whole));
+  PictureReplaced();
+  return true;
+}
+
 void TfrmVistrel::mnuFlipHorizClick(int tag) {
+  if (!EnsureWholePicture()) return;
   try {
     FlipPicture(ui_.imgPreview->picture(), tag == 0 ? FlipDirection::Horizontal : FlipDirection::Vertical);
   } catch (const std::exception& e) {
@@ -37,6 +61,7 @@ void TfrmVistrel::mnuFlipHorizClick(int tag) {
 }
 
 void TfrmVistrel::Rotate901Click(int angle) {
+  if (!EnsureWholePicture()) return;
   try {
     BusyCursor busy;
     RotatePicture(ui_.imgPreview->picture(), angle);
@@ -50,6 +75,7 @@ void TfrmVistrel::Rotate901Click(int angle) {
 }
 
 void TfrmVistrel::Invert1Click() {
+  if (!EnsureWholePicture()) return;
   try {
     BusyCursor busy;
     InvertPicture(ui_.imgPreview->picture());
@@ -61,6 +87,7 @@ void TfrmVistrel::Invert1Click() {
 }
 
 void TfrmVistrel::mnuResizeClick() {
+  if (!EnsureWholePicture()) return;
   resize::QtResizePrompts real_prompts;
   resize::ResizePrompts& prompts = services_.resize_prompts ? *services_.resize_prompts : real_prompts;
   try {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "formats/jpeg_decompressor.h"
 #include "formats/photo/colour_transform.h"
 #include "formats/photo/orientation.h"
 #include "formats/photo/photo_finish.h"
@@ -18,79 +19,7 @@
 
 namespace vistrel {
 
-namespace {
-
-// libjpeg reports fatal errors through error_exit; we jump back to the caller and throw there,
-// so no C++ exception ever crosses libjpeg's C frames.
-struct ErrorManager {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-  // The first few distinct warnings, kept without allocating (libjpeg's frames are C).
-  static constexpr int kMaxWarnings = 4;
-  char warnings[kMaxWarnings][JMSG_LENGTH_MAX];
-  int warning_count;
-};
-
-void OnError(j_common_ptr info) {
-  auto* err = reinterpret_cast<ErrorManager*>(info->err);
-  (*info->err->format_message)(info, err->message);
-  std::longjmp(err->jump, 1);
-}
-
-// Warnings are not fatal (corrupt data shows as grey); they are kept for the caller to report.
-// Trace messages (levels 1 and up) are dropped.
-void OnMessage(j_common_ptr info, int level) {
-  if (level != -1) return;
-  auto* err = reinterpret_cast<ErrorManager*>(info->err);
-  char text[JMSG_LENGTH_MAX];
-  (*info->err->format_message)(info, text);
-  for (int i = 0; i < err->warning_count; ++i)
-    if (std::strcmp(err->warnings[i], text) == 0) return;
-  if (err->warning_count < ErrorManager::kMaxWarnings) std::memcpy(err->warnings[err->warning_count++], text, sizeof text);
-}
-
-struct Decompressor {
-  jpeg_decompress_struct info{};
-  ErrorManager err{};
-  Decompressor() {
-    info.err = jpeg_std_error(&err.base);
-    err.base.error_exit = OnError;
-    err.base.emit_message = OnMessage;
-  }
-  ~Decompressor() { jpeg_destroy_decompress(&info); }
-};
-
-struct Compressor {
-  jpeg_compress_struct info{};
-  ErrorManager err{};
-  Compressor() {
-    info.err = jpeg_std_error(&err.base);
-    err.base.error_exit = OnError;
-    err.base.emit_message = OnMessage;
-  }
-  ~Compressor() { jpeg_destroy_compress(&info); }
-};
-
-void ConvertCmykRow(const std::uint8_t* cmyk, std::uint8_t* bgr, int width, bool inverted) {
-  for (int x = 0; x < width; ++x) {
-    unsigned c = cmyk[4 * x], m = cmyk[4 * x + 1], y = cmyk[4 * x + 2], k = cmyk[4 * x + 3];
-    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
-    bgr[3 * x] = static_cast<std::uint8_t>(y * k / 255);
-    bgr[3 * x + 1] = static_cast<std::uint8_t>(m * k / 255);
-    bgr[3 * x + 2] = static_cast<std::uint8_t>(c * k / 255);
-  }
-}
-
-// Runs libjpeg calls; a libjpeg error comes back here by longjmp and leaves as Error. The body
-// must own no objects with destructors, since the jump skips its frames.
-template <typename Body>
-void Guarded(ErrorManager& err, Body&& body) {
-  if (setjmp(err.jump)) throw Error(ErrorCode::Codec, std::string("JPEG error: ") + err.message);
-  body();
-}
-
-}  // namespace
+using namespace jpeg_detail;
 
 namespace {
 
@@ -106,8 +35,28 @@ void ChooseScale(jpeg_decompress_struct& info, int min_width, int min_height) {
   }
 }
 
+// libjpeg's progress monitor handing the percentage done to the caller's function, which may
+// stop the decode: it then leaves libjpeg as an error would.
+struct ProgressMonitor {
+  jpeg_progress_mgr base{};
+  const std::function<bool(int)>* report = nullptr;
+  ErrorManager* err = nullptr;
+  bool stopped = false;
+};
+
+void OnProgress(j_common_ptr info) {
+  auto* m = reinterpret_cast<ProgressMonitor*>(info->progress);
+  const long passes = std::max(1, m->base.total_passes);
+  const double within = m->base.pass_limit > 0 ? double(m->base.pass_counter) / double(m->base.pass_limit) : 0.0;
+  const int percent = static_cast<int>(100.0 * (m->base.completed_passes + within) / double(passes));
+  if ((*m->report)(std::clamp(percent, 0, 100))) return;
+  m->stopped = true;
+  std::strcpy(m->err->message, "stopped");
+  std::longjmp(m->err->jump, 1);
+}
+
 Bitmap Decode(std::span<const std::uint8_t> data, int min_width, int min_height, const DecodeOptions& options,
-              std::vector<std::string>* warnings) {
+              std::vector<std::string>* warnings, ProgressMonitor* progress = nullptr) {
   // Orientation and profile come from the marker segments before the scan.
   JpegMetadata meta = ReadJpegMetadata(data);
   const int orientation = EffectiveOrientation(meta.orientation, options);
@@ -118,6 +67,11 @@ Bitmap Decode(std::span<const std::uint8_t> data, int min_width, int min_height,
   bool cmyk = false, grey = false;
   Guarded(d.err, [&] {
     jpeg_create_decompress(&d.info);
+    if (progress) {
+      progress->base.progress_monitor = OnProgress;
+      progress->err = &d.err;
+      d.info.progress = &progress->base;
+    }
     jpeg_mem_src(&d.info, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&d.info, TRUE);
     cmyk = d.info.jpeg_color_space == JCS_CMYK || d.info.jpeg_color_space == JCS_YCCK;
@@ -191,6 +145,18 @@ Bitmap Decode(std::span<const std::uint8_t> data, int min_width, int min_height,
 
 Bitmap DecodeJpeg(std::span<const std::uint8_t> data, const DecodeOptions& options, std::vector<std::string>* warnings) {
   return Decode(data, 0, 0, options, warnings);
+}
+
+Bitmap DecodeJpegWithProgress(std::span<const std::uint8_t> data, const DecodeOptions& options,
+                              const std::function<bool(int percent)>& progress) {
+  ProgressMonitor monitor;
+  monitor.report = &progress;
+  try {
+    return Decode(data, 0, 0, options, nullptr, &monitor);
+  } catch (const Error&) {
+    if (monitor.stopped) return Bitmap();
+    throw;
+  }
 }
 
 JpegSize ReadJpegSize(std::span<const std::uint8_t> data, const DecodeOptions& options) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,6 +19,12 @@ namespace vistrel {
 // libjpeg's warnings ("Premature end of JPEG file", corrupt data) go to `warnings` when given.
 Bitmap DecodeJpeg(std::span<const std::uint8_t> data, const DecodeOptions& options = {},
                   std::vector<std::string>* warnings = nullptr);
+
+// DecodeJpeg telling `progress` the percentage done (0 to 100) as it goes, on the decoding
+// thread; when `progress` returns false the decode stops and an empty bitmap comes back.
+// `progress` must not throw.
+Bitmap DecodeJpegWithProgress(std::span<const std::uint8_t> data, const DecodeOptions& options,
+                              const std::function<bool(int percent)>& progress);
 
 // Decodes a JPEG file at the smallest of libjpeg's DCT scales (1/8, 2/8, ... 8/8) whose output is
 // still at least min_width x min_height, or at full size when no smaller scale reaches it. Much

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "picture/bitmap_qimage.h"
+#include "picture/huge_picture.h"
 #include "util/error.h"
 
 namespace vistrel {
@@ -11,6 +12,9 @@ namespace vistrel {
 Bitmap RenderToBitmap24(const Graphic& graphic) {
   if (graphic.width() <= 0 || graphic.height() <= 0)
     throw Error(ErrorCode::InvalidArgument, "The picture has no size to render");
+  // Its draw() stretches a reduced overview: never a stand-in for its pixels.
+  if (dynamic_cast<const HugeJpegGraphic*>(&graphic))
+    throw Error(ErrorCode::Unsupported, "A picture shown in parts must be decoded whole first");
   Bitmap out(graphic.width(), graphic.height(), PixelFormat::k24);
   QImage canvas = BitmapImageView(out);
   QPainter painter(&canvas);

@@ -13,6 +13,7 @@
 #include "formats/metafile/metafile_writer.h"
 #include "picture/raster_graphic.h"
 #include "picture/gif_graphic.h"
+#include "picture/huge_picture.h"
 #include "picture/network_graphic.h"
 #include "picture/render.h"
 #include "util/error.h"
@@ -35,6 +36,7 @@ std::vector<std::uint8_t> WriteBmpGraphic(const Graphic& graphic, const std::str
 
 std::vector<std::uint8_t> WriteJpegGraphic(const Graphic& graphic, const std::string&) {
   // An unchanged JPEG picture is written exactly as it was read.
+  if (const auto* huge = dynamic_cast<const HugeJpegGraphic*>(&graphic)) return *huge->bytes();
   if (graphic.kind() == GraphicKind::Jpeg) {
     const auto& raster = static_cast<const RasterGraphic&>(graphic);
     if (!raster.sourceBytes().empty()) return raster.sourceBytes();
@@ -128,6 +130,10 @@ SaveOutcome SaveImageByExtension(const std::string& path, const Graphic& graphic
   const std::vector<std::uint8_t> bytes = writer(graphic, path);
   WriteFileAtomically(path, bytes);
   return SaveOutcome::Saved;
+}
+
+bool SavesWithoutPixels(const std::string& path, const Graphic& graphic) {
+  return dynamic_cast<const HugeJpegGraphic*>(&graphic) && FindWriter(path) == WriteJpegGraphic;
 }
 
 }  // namespace vistrel

@@ -34,6 +34,10 @@ ImageWriter FindWriter(const std::string& path);
 // Writer failures throw Error.
 SaveOutcome SaveImageByExtension(const std::string& path, const Graphic& graphic);
 
+// Whether saving `graphic` to `path` needs none of its pixels: a picture shown in parts going
+// to a JPEG name is written as its file's bytes, unchanged.
+bool SavesWithoutPixels(const std::string& path, const Graphic& graphic);
+
 // The graphic's pixels as a bitmap: its own bitmap for raster kinds, else a 24-bit rendering on
 // white (a new bitmap is white). A network graphic with alpha is rendered too, so its
 // transparency is composed over white instead of being dropped.

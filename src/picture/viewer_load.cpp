@@ -1,6 +1,8 @@
 // Vistrel - picture viewer and organiser.
 #include "picture/viewer_load.h"
 
+#include <optional>
+
 #include "archive/matrix/matrix_file.h"
 #include "formats/camera411.h"
 #include "formats/pcx.h"
@@ -8,6 +10,7 @@
 #include "formats/tiff.h"
 #include "picture/bitmap_qimage.h"
 #include "picture/dicom_viewer_load.h"
+#include "picture/huge_picture.h"
 #include "picture/icon_graphic.h"
 #include "picture/picture_format_registry.h"
 #include <QPainter>
@@ -104,9 +107,16 @@ const RouteRow* RowForFile(const std::string& path) {
   return nullptr;
 }
 
-}  // namespace
+// A picture too large to hold whole is shown in parts (huge_picture.h); null otherwise.
+std::optional<LoadedImage> HugeImage(const std::string& path, const DecodeOptions& decode) {
+  std::unique_ptr<Graphic> huge = OpenHugePicture(path, decode);
+  if (!huge) return std::nullopt;
+  LoadedImage image;
+  image.graphic = std::move(huge);
+  return image;
+}
 
-std::function<LoadedImage()> BindViewerLoad(const std::string& path, const DecodeOptions& decode) {
+std::function<LoadedImage()> BindWholeLoad(const std::string& path, const DecodeOptions& decode) {
   if (std::shared_ptr<sandbox::DecoderClient> decoder = ViewerDecoder(); decoder && DecodesInDecoder(path))
     return [decoder, path, decode] { return LoadThroughDecoder(*decoder, path, DecoderOptionsFor(decode)); };
   if (const RouteRow* found = RowForFile(path)) {
@@ -121,7 +131,17 @@ std::function<LoadedImage()> BindViewerLoad(const std::string& path, const Decod
   return [registry = PictureFormatRegistry::global(), path, decode] { return ReadThroughRegistry(registry, path, decode); };
 }
 
+}  // namespace
+
+std::function<LoadedImage()> BindViewerLoad(const std::string& path, const DecodeOptions& decode) {
+  return [whole = BindWholeLoad(path, decode), path, decode] {
+    if (std::optional<LoadedImage> huge = HugeImage(path, decode)) return std::move(*huge);
+    return whole();
+  };
+}
+
 LoadedImage LoadImageForViewer(const std::string& path, const ViewerLoadOptions& options) {
+  if (std::optional<LoadedImage> huge = HugeImage(path, options.decode)) return std::move(*huge);
   if (std::shared_ptr<sandbox::DecoderClient> decoder = ViewerDecoder(); decoder && DecodesInDecoder(path)) {
     sandbox::DecodeOptions confined = DecoderOptionsFor(options.decode);
     confined.dicom_frame = options.dicom_frame;
