@@ -73,6 +73,7 @@ class PictureView : public QWidget {
   QImage preview_;
   ViewScaler scaler_;
   QTimer animation_;
+  int loops_played_ = 0;  // whole passes of the current animation
 };
 
 // Whether a graphic is drawn as its bitmap, opaque, in one frame: then a shrunk view of it can be

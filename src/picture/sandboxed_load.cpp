@@ -12,7 +12,9 @@
 #include "formats/jpeg.h"
 #include "formats/pcx.h"
 #include "formats/pgm.h"
+#include "formats/foreign/tiff_libtiff.h"
 #include "formats/tiff.h"
+#include "picture/foreign_loaders.h"
 #include "picture/network_graphic.h"
 #include "picture/picture_format_registry.h"
 #include "picture/raster_graphic.h"
@@ -66,7 +68,12 @@ DecodeOptions PhotoOptions(const sandbox::DecodeOptions& options) {
 }
 
 // The viewer's TIFF route on bytes: in memory, then strip-wise when that throws.
+// Forms the own reader refuses go to libtiff, as in the viewer.
 sandbox::DecodedPicture DecodeTiffRoute(std::span<const std::uint8_t> bytes, const DecodeOptions& photo) {
+  if (!OwnTiffReaderTakes(bytes)) {
+    std::unique_ptr<Graphic> graphic = LoadLibtiffGraphic(bytes, photo);
+    return OneFrame(GraphicKind::Bitmap, std::move(*graphic->mutableBitmap()));
+  }
   TiffLoadResult tiff;
   try {
     tiff = DecodeTiffInMemory(bytes, bytes.size(), photo);
