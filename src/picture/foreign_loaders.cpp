@@ -20,33 +20,33 @@ std::unique_ptr<Graphic> LoadLibtiffGraphic(std::span<const std::uint8_t> bytes,
   return graphic;
 }
 
-std::unique_ptr<Graphic> LoadWebpGraphic(std::vector<std::uint8_t> bytes, const DecodeOptions&) {
-  WebpPicture webp = DecodeWebp(bytes);
+std::unique_ptr<Graphic> LoadWebpGraphic(std::vector<std::uint8_t> bytes, const DecodeOptions& options) {
+  WebpPicture webp = DecodeWebp(bytes, options);
   std::vector<RasterFrame> frames;
   frames.reserve(webp.frames.size());
   for (WebpFrame& f : webp.frames) frames.push_back({std::move(f.pixels), f.delay_ms});
   return std::make_unique<FramesGraphic>(GraphicKind::WebP, std::move(frames), webp.loop_count);
 }
 
-std::unique_ptr<Graphic> LoadAvifGraphic(std::vector<std::uint8_t> bytes, const DecodeOptions&) {
+std::unique_ptr<Graphic> LoadAvifGraphic(std::vector<std::uint8_t> bytes, const DecodeOptions& options) {
   std::vector<RasterFrame> frames;
-  for (AvifFrame& f : DecodeAvif(bytes)) frames.push_back({std::move(f.pixels), f.delay_ms});
+  for (AvifFrame& f : DecodeAvif(bytes, options)) frames.push_back({std::move(f.pixels), f.delay_ms});
   return std::make_unique<FramesGraphic>(GraphicKind::Avif, std::move(frames));
 }
 
-std::unique_ptr<Graphic> LoadHeifGraphic(std::vector<std::uint8_t> bytes, const DecodeOptions&) {
+std::unique_ptr<Graphic> LoadHeifGraphic(std::vector<std::uint8_t> bytes, const DecodeOptions& options) {
   std::vector<RasterFrame> frames;
-  frames.push_back({DecodeHeif(bytes), 0});
+  frames.push_back({DecodeHeif(bytes, options), 0});
   return std::make_unique<FramesGraphic>(GraphicKind::Heif, std::move(frames));
 }
 
 namespace {
 
 // The header readers in the shape of ReducedDecoder: false when the header cannot be read.
-template <typename Info, Info (*Read)(std::span<const std::uint8_t>)>
-bool HeaderSize(std::span<const std::uint8_t> head, const DecodeOptions&, int& width, int& height) {
+template <typename Info, Info (*Read)(std::span<const std::uint8_t>, const DecodeOptions&)>
+bool HeaderSize(std::span<const std::uint8_t> head, const DecodeOptions& options, int& width, int& height) {
   try {
-    const Info info = Read(head);
+    const Info info = Read(head, options);
     width = info.width;
     height = info.height;
     return true;
@@ -55,14 +55,12 @@ bool HeaderSize(std::span<const std::uint8_t> head, const DecodeOptions&, int& w
   }
 }
 
-template <Bitmap (*Decode)(std::span<const std::uint8_t>, int, int)>
-Bitmap Reduced(std::span<const std::uint8_t> bytes, int max_width, int max_height, const DecodeOptions&) {
-  return Decode(bytes, max_width, max_height);
-}
+// WebP has no orientation: its header reader takes no options.
+WebpInfo ReadWebpHeader(std::span<const std::uint8_t> head, const DecodeOptions&) { return ReadWebpInfo(head); }
 
-constexpr ReducedDecoder kWebpReduced{HeaderSize<WebpInfo, ReadWebpInfo>, Reduced<DecodeWebpScaled>};
-constexpr ReducedDecoder kAvifReduced{HeaderSize<AvifInfo, ReadAvifInfo>, Reduced<DecodeAvifReduced>};
-constexpr ReducedDecoder kHeifReduced{HeaderSize<HeifInfo, ReadHeifInfo>, Reduced<DecodeHeifReduced>};
+constexpr ReducedDecoder kWebpReduced{HeaderSize<WebpInfo, ReadWebpHeader>, DecodeWebpScaled};
+constexpr ReducedDecoder kAvifReduced{HeaderSize<AvifInfo, ReadAvifInfo>, DecodeAvifReduced};
+constexpr ReducedDecoder kHeifReduced{HeaderSize<HeifInfo, ReadHeifInfo>, DecodeHeifReduced};
 
 }  // namespace
 

@@ -11,6 +11,8 @@
 
 #include "formats/foreign/orient.h"
 #include "formats/foreign/over_white.h"
+#include "formats/photo/orientation.h"
+#include "formats/photo/photo_finish.h"
 #include "formats/transform/downscale.h"
 #include "util/error.h"
 
@@ -44,7 +46,16 @@ struct DecoderCloser {
 using DecoderHandle = std::unique_ptr<avifDecoder, DecoderCloser>;
 
 // A decoder over the bytes with the header parsed and the size checked against the pixel limit.
-DecoderHandle ParsedDecoder(std::span<const std::uint8_t> data, AvifInfo& info) {
+// The EXIF orientation of the primary item's irot and imir. The file's Exif block is never read:
+// in HEIF-family files the item properties alone say how the picture is turned.
+int ItemOrientation(const avifImage* image) {
+  const int turns = (image->transformFlags & AVIF_TRANSFORM_IROT) ? image->irot.angle & 3 : 0;
+  ItemMirror mirror = ItemMirror::None;
+  if (image->transformFlags & AVIF_TRANSFORM_IMIR) mirror = image->imir.mode == 0 ? ItemMirror::TopBottom : ItemMirror::LeftRight;
+  return OrientationOfItemTransforms(turns, mirror);
+}
+
+DecoderHandle ParsedDecoder(std::span<const std::uint8_t> data, const DecodeOptions& options, AvifInfo& info) {
   // Every AVIF file starts with its 'ftyp' box; libavif would call anything else a parse failure.
   if (data.size() < 12 || std::memcmp(data.data() + 4, "ftyp", 4) != 0) Fail(ErrorCode::UnknownFormat, "not an AVIF file");
   DecoderHandle decoder(avifDecoderCreate());
@@ -63,7 +74,7 @@ DecoderHandle ParsedDecoder(std::span<const std::uint8_t> data, AvifInfo& info) 
   if (pixels > kMaxBitmapPixels || image->width > 1u << 30 || image->height > 1u << 30)
     Fail(ErrorCode::TooLarge, "the picture of " + std::to_string(image->width) + " x " + std::to_string(image->height) +
                                   " pixels is larger than the program can hold");
-  const bool sideways = (image->transformFlags & AVIF_TRANSFORM_IROT) && (image->irot.angle & 1);
+  const bool sideways = OrientationSwapsSides(EffectiveOrientation(ItemOrientation(image), options));
   info.width = static_cast<int>(sideways ? image->height : image->width);
   info.height = static_cast<int>(sideways ? image->width : image->height);
   info.depth = static_cast<int>(image->depth);
@@ -72,24 +83,20 @@ DecoderHandle ParsedDecoder(std::span<const std::uint8_t> data, AvifInfo& info) 
   return decoder;
 }
 
-Bitmap Turned(Bitmap pixels, const avifImage* image) {
-  if (image->transformFlags & AVIF_TRANSFORM_IROT) pixels = RotatedAnticlockwise(pixels, image->irot.angle & 3);
-  if (image->transformFlags & AVIF_TRANSFORM_IMIR)
-    pixels = Mirrored(pixels, image->imir.mode == 0 ? MirrorAxis::TopBottom : MirrorAxis::LeftRight);
-  return pixels;
-}
-
 }  // namespace
 
-AvifInfo ReadAvifInfo(std::span<const std::uint8_t> data) {
+AvifInfo ReadAvifInfo(std::span<const std::uint8_t> data, const DecodeOptions& options) {
   AvifInfo info;
-  ParsedDecoder(data, info);
+  ParsedDecoder(data, options, info);
   return info;
 }
 
-std::vector<AvifFrame> DecodeAvif(std::span<const std::uint8_t> data) {
+std::vector<AvifFrame> DecodeAvif(std::span<const std::uint8_t> data, const DecodeOptions& options) {
   AvifInfo info;
-  DecoderHandle decoder = ParsedDecoder(data, info);
+  DecoderHandle decoder = ParsedDecoder(data, options, info);
+  PhotoInfo photo;
+  photo.orientation = ItemOrientation(decoder->image);
+  photo.icc.assign(decoder->image->icc.data, decoder->image->icc.data + decoder->image->icc.size);
   if (std::uint64_t{static_cast<std::uint32_t>(info.width)} * static_cast<std::uint32_t>(info.height) * info.frame_count >
       kMaxBitmapPixels)
     Fail(ErrorCode::TooLarge, "the sequence's " + std::to_string(info.frame_count) + " frames of " +
@@ -101,7 +108,7 @@ std::vector<AvifFrame> DecodeAvif(std::span<const std::uint8_t> data) {
     if (next == AVIF_RESULT_NO_IMAGES_REMAINING && !frames.empty()) break;
     Check(next, n == 0 ? "the picture cannot be decoded" : "a frame cannot be decoded", decoder.get());
     const avifImage* image = decoder->image;
-    const bool sideways = (image->transformFlags & AVIF_TRANSFORM_IROT) && (image->irot.angle & 1);
+    const bool sideways = OrientationSwapsSides(EffectiveOrientation(photo.orientation, options));
     const int stored_width = sideways ? info.height : info.width, stored_height = sideways ? info.width : info.height;
     if (int(image->width) != stored_width || int(image->height) != stored_height)
       Fail(ErrorCode::Corrupt, "a frame's size differs from the header's");
@@ -116,14 +123,14 @@ std::vector<AvifFrame> DecodeAvif(std::span<const std::uint8_t> data) {
     // The duration comes from the file: anything but a sane number of seconds counts as none.
     const double seconds = decoder->imageTiming.duration;
     const int delay = std::isfinite(seconds) && seconds > 0 ? static_cast<int>(std::nearbyint(std::min(seconds, 3600.0) * 1000.0)) : 0;
-    frames.push_back({Turned(std::move(pixels), image), delay});
+    frames.push_back({FinishPhoto(std::move(pixels), photo, options), delay});
   }
   return frames;
 }
 
-Bitmap DecodeAvifReduced(std::span<const std::uint8_t> data, int max_width, int max_height) {
+Bitmap DecodeAvifReduced(std::span<const std::uint8_t> data, int max_width, int max_height, const DecodeOptions& options) {
   if (max_width <= 0 || max_height <= 0) throw Error(ErrorCode::InvalidArgument, "AVIF: no room for the picture");
-  const Bitmap first = ComposedOverWhite(DecodeAvif(data).front().pixels);
+  const Bitmap first = ComposedOverWhite(DecodeAvif(data, options).front().pixels);
   const double scale = std::min({1.0, double(max_width) / first.width(), double(max_height) / first.height()});
   const int w = std::max(1, int(std::nearbyint(first.width() * scale)));
   const int h = std::max(1, int(std::nearbyint(first.height() * scale)));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/foreign/over_white.h"
+#include "formats/photo/photo_finish.h"
 #include "formats/transform/downscale.h"
 #include "util/error.h"
 
@@ -62,7 +63,7 @@ void CheckSize(int width, int height) {
                                   " pixels is larger than the program can hold");
 }
 
-Opened Open(std::span<const std::uint8_t> data) {
+Opened Open(std::span<const std::uint8_t> data, const DecodeOptions& options) {
   // libheif reads the 'ftyp' box itself; anything without one is not ours to hand it.
   if (heif_check_filetype(data.data(), static_cast<int>(std::min<std::size_t>(data.size(), 64))) == heif_filetype_no)
     Fail(ErrorCode::UnknownFormat, "not a HEIF file");
@@ -74,21 +75,42 @@ Opened Open(std::span<const std::uint8_t> data) {
   heif_image_handle* primary = nullptr;
   Check(heif_context_get_primary_image_handle(o.context.get(), &primary), "the primary image cannot be found");
   o.primary.reset(primary);
-  o.info.width = heif_image_handle_get_width(primary);
-  o.info.height = heif_image_handle_get_height(primary);
+  // The handle's size has the item's rotation applied; the 'ispe' size is the stored one.
+  o.info.width = options.auto_rotate ? heif_image_handle_get_width(primary) : heif_image_handle_get_ispe_width(primary);
+  o.info.height = options.auto_rotate ? heif_image_handle_get_height(primary) : heif_image_handle_get_ispe_height(primary);
   CheckSize(o.info.width, o.info.height);
   o.info.has_alpha = heif_image_handle_has_alpha_channel(primary) != 0;
   o.info.thumbnail_count = std::max(0, heif_image_handle_get_number_of_thumbnails(primary));
   return o;
 }
 
-// Decodes one image (the primary or a thumbnail) to interleaved 8-bit samples.
-Bitmap DecodeHandle(heif_image_handle* handle) {
+// The embedded ICC profile of an image ('prof' or 'rICC'); empty when it has none (an nclx
+// description is left to libheif, which uses its matrix for the conversion to RGB).
+std::vector<std::uint8_t> IccProfile(const heif_image_handle* handle) {
+  const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+  if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC) return {};
+  std::vector<std::uint8_t> icc(heif_image_handle_get_raw_color_profile_size(handle));
+  if (icc.empty() || heif_image_handle_get_raw_color_profile(handle, icc.data()).code != heif_error_Ok) return {};
+  return icc;
+}
+
+// Decodes one image (the primary or a thumbnail) to interleaved 8-bit samples in sRGB, turned by
+// libheif as its irot and imir say unless the options keep the stored pixels. The Exif
+// orientation is never applied on top: in HEIF the item properties alone say how it is turned.
+Bitmap DecodeHandle(heif_context* context, heif_image_handle* handle, const DecodeOptions& decode,
+                    const std::vector<std::uint8_t>& fallback_icc = {}) {
   const bool alpha = heif_image_handle_has_alpha_channel(handle) != 0;
-  CheckSize(heif_image_handle_get_width(handle), heif_image_handle_get_height(handle));
+  const int declared_width = heif_image_handle_get_width(handle), declared_height = heif_image_handle_get_height(handle);
+  CheckSize(declared_width, declared_height);
+  // A grid's own descriptor gives the size libheif allocates, and nothing ties it to the 'ispe'
+  // size checked above: a damaged one asks for gigabytes. libheif refuses pictures (and coded
+  // tiles) wider or taller than its limit, so the limit is the declared size plus the padding of
+  // coded pictures to whole blocks (64 samples in HEVC, 128 in AV1).
+  heif_context_set_maximum_image_size_limit(context, std::max(declared_width, declared_height) + 128);
   std::unique_ptr<heif_decoding_options, OptionsCloser> options(heif_decoding_options_alloc());
   if (!options) throw std::bad_alloc();
   options->convert_hdr_to_8bit = 1;  // 10- and 12-bit pictures come out in 8 bits
+  options->ignore_transformations = decode.auto_rotate ? 0 : 1;
   heif_image* raw = nullptr;
   Check(heif_decode_image(handle, &raw, heif_colorspace_RGB, alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
                           options.get()),
@@ -110,7 +132,10 @@ Bitmap DecodeHandle(heif_image_handle* handle) {
       if (n == 4) o[3] = in[3];
     }
   }
-  return out;
+  PhotoInfo photo;  // upright already: libheif turned it
+  photo.icc = IccProfile(handle);
+  if (photo.icc.empty()) photo.icc = fallback_icc;
+  return photo.icc.empty() ? out : FinishPhoto(std::move(out), photo, decode);
 }
 
 // The box's size for a picture: the largest with its proportions, never larger than the picture.
@@ -122,16 +147,16 @@ void FitInto(int width, int height, int max_width, int max_height, int& w, int& 
 
 }  // namespace
 
-HeifInfo ReadHeifInfo(std::span<const std::uint8_t> data) { return Open(data).info; }
+HeifInfo ReadHeifInfo(std::span<const std::uint8_t> data, const DecodeOptions& options) { return Open(data, options).info; }
 
-Bitmap DecodeHeif(std::span<const std::uint8_t> data) {
-  Opened o = Open(data);
-  return DecodeHandle(o.primary.get());
+Bitmap DecodeHeif(std::span<const std::uint8_t> data, const DecodeOptions& options) {
+  Opened o = Open(data, options);
+  return DecodeHandle(o.context.get(), o.primary.get(), options);
 }
 
-Bitmap DecodeHeifReduced(std::span<const std::uint8_t> data, int max_width, int max_height) {
+Bitmap DecodeHeifReduced(std::span<const std::uint8_t> data, int max_width, int max_height, const DecodeOptions& options) {
   if (max_width <= 0 || max_height <= 0) throw Error(ErrorCode::InvalidArgument, "HEIF: no room for the picture");
-  Opened o = Open(data);
+  Opened o = Open(data, options);
   int w = 0, h = 0;
   FitInto(o.info.width, o.info.height, max_width, max_height, w, h);
   Bitmap source;
@@ -143,20 +168,23 @@ Bitmap DecodeHeifReduced(std::span<const std::uint8_t> data, int max_width, int 
       heif_image_handle* thumb = nullptr;
       if (heif_image_handle_get_thumbnail(o.primary.get(), ids[std::size_t(i)], &thumb).code != heif_error_Ok) continue;
       ImageHandle candidate(thumb);
-      const int tw = heif_image_handle_get_width(thumb), th = heif_image_handle_get_height(thumb);
-      const bool large_enough = tw >= w && th >= h;
+      int tw = heif_image_handle_get_width(thumb), th = heif_image_handle_get_height(thumb);
+      if (!options.auto_rotate) tw = heif_image_handle_get_ispe_width(thumb), th = heif_image_handle_get_ispe_height(thumb);
+      // A thumbnail larger than the picture it stands for is damaged.
+      const bool plausible = tw > 0 && th > 0 && tw <= o.info.width && th <= o.info.height;
+      const bool large_enough = plausible && tw >= w && th >= h;
       if (large_enough && (!best || tw < heif_image_handle_get_width(best.get()))) best = std::move(candidate);
     }
     // A damaged thumbnail is no reason to fail: the whole picture is read instead.
     if (best) {
       try {
-        source = DecodeHandle(best.get());
+        source = DecodeHandle(o.context.get(), best.get(), options, IccProfile(o.primary.get()));
       } catch (const Error&) {
         source = Bitmap();
       }
     }
   }
-  if (source.empty()) source = DecodeHandle(o.primary.get());
+  if (source.empty()) source = DecodeHandle(o.context.get(), o.primary.get(), options);
   Bitmap opaque = ComposedOverWhite(source);
   if (opaque.width() == w && opaque.height() == h) return opaque;
   if (opaque.width() < w || opaque.height() < h) return opaque;  // never enlarged here

@@ -1,17 +1,15 @@
 // Vistrel - picture viewer and organiser.
-// The rotations and mirrorings that HEIF-family files carry as properties (irot, imir), applied
-// to a decoded 24- or 32-bit bitmap.
+// The rotation and mirroring that HEIF-family files carry as properties (irot, imir), expressed as
+// the EXIF orientation that turns the stored picture the same way, so that the photo code applies
+// them (and honours DecodeOptions::auto_rotate) as it does for JPEG, PNG and TIFF.
 #pragma once
-
-#include "formats/bitmap.h"
 
 namespace vistrel {
 
-// Turned anticlockwise by quarter_turns x 90 degrees (0 to 3).
-Bitmap RotatedAnticlockwise(const Bitmap& source, int quarter_turns);
+enum class ItemMirror { None, TopBottom, LeftRight };
 
-// Mirrored: top and bottom exchanged, or left and right.
-enum class MirrorAxis { TopBottom, LeftRight };
-Bitmap Mirrored(const Bitmap& source, MirrorAxis axis);
+// irot's anticlockwise quarter turns (0 to 3, applied first), then imir's mirroring: the EXIF
+// orientation (1 to 8) with the same effect.
+int OrientationOfItemTransforms(int quarter_turns_anticlockwise, ItemMirror mirror);
 
 }  // namespace vistrel

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "formats/foreign/over_white.h"
+#include "formats/photo/photo_finish.h"
 #include "util/error.h"
 
 namespace vistrel {
@@ -93,23 +94,54 @@ WebpPicture DecodeAnimation(std::span<const std::uint8_t> data, const WebpInfo& 
   return picture;
 }
 
+struct DemuxCloser {
+  void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
+};
+
+// The ICC profile of the ICCP chunk; empty when there is none or the container is damaged (the
+// picture then shows as stored).
+std::vector<std::uint8_t> IccProfile(std::span<const std::uint8_t> data) {
+  const WebPData webp{data.data(), data.size()};
+  const std::unique_ptr<WebPDemuxer, DemuxCloser> demux(WebPDemux(&webp));
+  if (!demux || !(WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS) & ICCP_FLAG)) return {};
+  WebPChunkIterator chunk;
+  std::vector<std::uint8_t> icc;
+  if (WebPDemuxGetChunk(demux.get(), "ICCP", 1, &chunk)) {
+    icc.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+    WebPDemuxReleaseChunkIterator(&chunk);
+  }
+  return icc;
+}
+
+Bitmap InSrgb(Bitmap pixels, const std::vector<std::uint8_t>& icc, const DecodeOptions& options) {
+  if (icc.empty()) return pixels;
+  PhotoInfo photo;
+  photo.icc = icc;
+  return FinishPhoto(std::move(pixels), photo, options);
+}
+
 }  // namespace
 
 WebpInfo ReadWebpInfo(std::span<const std::uint8_t> data) { return CheckedInfo(data); }
 
-WebpPicture DecodeWebp(std::span<const std::uint8_t> data) {
+WebpPicture DecodeWebp(std::span<const std::uint8_t> data, const DecodeOptions& options) {
   const WebpInfo info = CheckedInfo(data);
-  if (info.animated) return DecodeAnimation(data, info);
+  const std::vector<std::uint8_t> icc = IccProfile(data);
+  if (info.animated) {
+    WebpPicture animation = DecodeAnimation(data, info);
+    for (WebpFrame& f : animation.frames) f.pixels = InSrgb(std::move(f.pixels), icc, options);
+    return animation;
+  }
   WebPDecoderConfig config;
   if (!WebPInitDecoderConfig(&config)) Fail(ErrorCode::Codec, "the decoder cannot be set up");
   Bitmap pixels = Bitmap::Unfilled(info.width, info.height, info.has_alpha ? PixelFormat::k32 : PixelFormat::k24);
   DecodeStillInto(data, config, pixels);
   WebpPicture picture;
-  picture.frames.push_back({std::move(pixels), 0});
+  picture.frames.push_back({InSrgb(std::move(pixels), icc, options), 0});
   return picture;
 }
 
-Bitmap DecodeWebpScaled(std::span<const std::uint8_t> data, int max_width, int max_height) {
+Bitmap DecodeWebpScaled(std::span<const std::uint8_t> data, int max_width, int max_height, const DecodeOptions& options) {
   const WebpInfo info = CheckedInfo(data);
   if (max_width <= 0 || max_height <= 0) throw Error(ErrorCode::InvalidArgument, "WebP: no room for the picture");
   Bitmap full;
@@ -128,7 +160,7 @@ Bitmap DecodeWebpScaled(std::span<const std::uint8_t> data, int max_width, int m
     full = Bitmap::Unfilled(width, height, info.has_alpha ? PixelFormat::k32 : PixelFormat::k24);
     DecodeStillInto(data, config, full);
   }
-  return ComposedOverWhite(full);
+  return ComposedOverWhite(InSrgb(std::move(full), IccProfile(data), options));
 }
 
 }  // namespace vistrel

@@ -1,6 +1,7 @@
 // Vistrel - picture viewer and organiser.
 // WebP through libwebp: lossy and lossless stills, alpha, and animations composed frame by frame
-// by the library's animation decoder.
+// by the library's animation decoder. An embedded ICC profile (the ICCP chunk) is converted to
+// sRGB by the photo code, as for JPEG, PNG and TIFF; the format has no orientation.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "formats/bitmap.h"
+#include "formats/decode_options.h"
 
 namespace vistrel {
 
@@ -34,11 +36,12 @@ WebpInfo ReadWebpInfo(std::span<const std::uint8_t> data);
 
 // Decodes every frame. An animation is refused when all its frames together pass the pixel
 // limit, since each is kept whole.
-WebpPicture DecodeWebp(std::span<const std::uint8_t> data);
+WebpPicture DecodeWebp(std::span<const std::uint8_t> data, const DecodeOptions& options = {});
 
 // The still picture (or an animation's first frame) decoded straight to at most max_width x
 // max_height, keeping its proportions: the library's scaled decode, for first paints and
 // thumbnails. 24 bits, transparency composed over white.
-Bitmap DecodeWebpScaled(std::span<const std::uint8_t> data, int max_width, int max_height);
+Bitmap DecodeWebpScaled(std::span<const std::uint8_t> data, int max_width, int max_height,
+                        const DecodeOptions& options = {});
 
 }  // namespace vistrel

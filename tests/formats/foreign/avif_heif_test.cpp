@@ -6,9 +6,10 @@
 
 #include "formats/foreign/avif_reader.h"
 #include "formats/foreign/heif_reader.h"
-#include "formats/own/own_test_support.h"
+#include "formats/foreign/allocation_watch.h"
+#include "formats/foreign/foreign_reference.h"
 #include "formats/png.h"
-#include "support/temp_dir.h"
+#include "formats/transform/downscale.h"
 #include "util/error.h"
 
 namespace vistrel {
@@ -16,32 +17,8 @@ namespace {
 
 using test::DataPath;
 
-// The PNG a reference tool writes: `argv` with the output name appended (and ImageMagick's
-// `magick_ops` applied to it when given).
-Bitmap Reference(std::vector<std::string> argv, const std::vector<std::string>& magick_ops = {}) {
-  test::TempDir dir;
-  const std::string png = dir.file("out.png");
-  argv.push_back(png);
-  const test::ToolOutput r = test::RunTool(argv);
-  if (r.exit_code != 0) throw std::runtime_error(argv[0] + " failed: " + r.err);
-  if (!magick_ops.empty()) {
-    std::vector<std::string> convert = {test::MagickConvert(), png};
-    convert.insert(convert.end(), magick_ops.begin(), magick_ops.end());
-    convert.push_back(png);
-    if (test::RunTool(convert).exit_code != 0) throw std::runtime_error("convert failed");
-  }
-  return DecodePng(test::ReadBytes(png));
-}
-
-// Largest difference of any channel, alpha included; -1 when the sizes or depths differ.
-int MaxDifference(const Bitmap& a, const Bitmap& b) {
-  if (a.width() != b.width() || a.height() != b.height() || a.bitsPerPixel() != b.bitsPerPixel()) return -1;
-  const int n = a.bitsPerPixel() / 8;
-  int worst = 0;
-  for (int y = 0; y < a.height(); ++y)
-    for (int i = 0; i < a.width() * n; ++i) worst = std::max(worst, std::abs(a.row(y)[i] - b.row(y)[i]));
-  return worst;
-}
+using test::MaxDifference;
+using test::Reference;
 
 TEST(AvifReader, PicturesMatchAvifdec) {
   struct Case {
@@ -112,6 +89,7 @@ TEST(HeifReader, PicturesMatchHeifConvert) {
       {"q12.heic", 48, 32, false, 1},
       {"alpha.heic", 37, 11, true, 1},
       {"thumb.heic", 48, 32, false, 0},
+      {"grid.heic", 180, 120, false, 0},  // 3 x 2 tiles of 64 x 64 cropped, as iPhones store photos
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -148,6 +126,22 @@ TEST(HeifReader, TheReducedDecodeTakesALargeEnoughEmbeddedThumbnail) {
   const Bitmap larger = DecodeHeifReduced(bytes, 40, 40);
   EXPECT_EQ(larger.width(), 40);
   EXPECT_EQ(larger.height(), 27);
+}
+
+// A fuzzer's input: the embedded thumbnail's grid descriptor asks for 24681 x 27759 pixels while
+// its 'ispe' says 24 x 16. Decoding it would take gigabytes; the reduced decode refuses it and
+// reads the primary image instead.
+TEST(HeifReader, ADamagedThumbnailFallsBackToThePrimaryImage) {
+  const std::vector<std::uint8_t> bytes = test::ReadBytes(DataPath("foreign/heif/fuzz_oom_thumbnail.heic"));
+  ASSERT_EQ(ReadHeifInfo(bytes).thumbnail_count, 1);
+  const Bitmap primary = DecodeHeif(bytes);
+  EXPECT_EQ(primary.width(), 49);  // the primary grid's own (damaged) descriptor
+  Bitmap reduced;
+  const std::size_t largest = test::LargestAllocationDuring([&] { reduced = DecodeHeifReduced(bytes, 24, 16); });
+  EXPECT_LT(largest, std::size_t{16} << 20);  // about 2 GB for the thumbnail's pixels before the check
+  // What the reduced decode gives is the primary image shrunk, not the thumbnail.
+  ASSERT_EQ(reduced.height(), 16);
+  EXPECT_EQ(MaxDifference(reduced, DownscaleByArea(primary, reduced.width(), reduced.height())), 0);
 }
 
 TEST(AvifAndHeif, DamagedFilesAreRefusedWithTheReason) {
