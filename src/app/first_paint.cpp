@@ -36,9 +36,14 @@ const PictureFormatEntry* QuickEntry(const QString& file) {
 // The picture's size as shown (upright) when its header can be read; an empty size otherwise.
 QSize HeaderSize(const QString& file, GraphicKind kind, const DecodeOptions& decode) {
   if (const ReducedDecoder* reduced = ReducedDecoderFor(kind)) {
+    // Only the library reads these headers: in the confined decoder when there is one.
     // HEIF's boxes point into the whole file and libheif checks them all, so these formats get
     // the whole file; the reduced decode reads it next anyway, from the cache.
     try {
+      if (const std::shared_ptr<sandbox::DecoderClient> decoder = DecodesInDecoder(kind) ? ViewerDecoder() : nullptr) {
+        const PictureSize size = PictureSizeThroughDecoder(*decoder, NativePath(file), DecoderOptionsFor(decode));
+        return {size.width, size.height};
+      }
       int width = 0, height = 0;
       return reduced->header_size(ReadFileBytes(NativePath(file)), decode, width, height) ? QSize(width, height) : QSize();
     } catch (const std::exception&) {

@@ -330,9 +330,14 @@ DecoderResult DecoderClient::decode(int file, const std::string& name, const Dec
   release(std::move(process));
   if (over_limit) throw DecoderFailure(reply.message);
   if (!reply.ok) throw Error(static_cast<ErrorCode>(reply.error_code), reply.message);
-  if (reply.frames.size() != fds.size() || reply.frames.empty()) throw DecoderFailure("the decoder sent a broken answer");
+  const bool header_only = options.header_only != 0;
+  if (reply.frames.size() != fds.size() || reply.frames.empty() != header_only)
+    throw DecoderFailure("the decoder sent a broken answer");
   DecoderResult result;
   result.kind = reply.kind;
+  result.picture_width = reply.picture_width;
+  result.picture_height = reply.picture_height;
+  result.loop_count = reply.loop_count;
   result.notices = std::move(reply.notices);
   for (std::size_t i = 0; i < fds.size(); ++i)
     result.frames.push_back({MapFrame(fds[i], reply.frames[i]), reply.frames[i].delay_ms});

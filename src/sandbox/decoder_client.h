@@ -31,8 +31,11 @@ class DecoderFailure : public Error {
 // What came back: the frames' pixels map the decoder's memfds (no copy).
 struct DecoderResult {
   int kind = 0;
-  std::vector<DecodedFrame> frames;
+  std::vector<DecodedFrame> frames;  // none for a header-only decode
   std::vector<Notice> notices;
+  int picture_width = 0;  // the whole picture's size as shown, when the reader told it
+  int picture_height = 0;
+  int loop_count = 0;
 };
 
 class DecoderClient {

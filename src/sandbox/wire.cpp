@@ -79,6 +79,7 @@ void WriteOptions(Writer& w, const DecodeOptions& o) {
   block.i32(o.reduce_to_height);
   block.i32(o.registry_only);
   block.i32(o.auto_rotate);
+  block.i32(o.header_only);
   w.u32(static_cast<std::uint32_t>(block.bytes.size()));
   w.put(block.bytes.data(), block.bytes.size());
 }
@@ -94,6 +95,7 @@ DecodeOptions ReadOptions(Reader& r) {
   }
   if (r.left() - end >= 4) o.registry_only = r.i32();
   if (r.left() - end >= 4) o.auto_rotate = r.i32();
+  if (r.left() - end >= 4) o.header_only = r.i32();
   r.skip(r.left() - end);  // fields of a newer sender
   return o;
 }
@@ -145,6 +147,9 @@ std::vector<std::uint8_t> EncodeReply(const DecodeReply& reply) {
   }
   w.u32(static_cast<std::uint32_t>(reply.lines.size()));
   for (const std::string& line : reply.lines) w.str(line);
+  w.i32(reply.picture_width);
+  w.i32(reply.picture_height);
+  w.i32(reply.loop_count);
   return std::move(w.bytes);
 }
 
@@ -182,6 +187,11 @@ DecodeReply DecodeReplyBytes(std::span<const std::uint8_t> bytes) {
   }
   const std::uint32_t lines = r.count(4, 256);
   for (std::uint32_t i = 0; i < lines; ++i) reply.lines.push_back(r.str());
+  if (r.left() >= 12) {  // absent in the replies of an older decoder
+    reply.picture_width = r.i32();
+    reply.picture_height = r.i32();
+    reply.loop_count = r.i32();
+  }
   return reply;
 }
 

@@ -37,6 +37,9 @@ struct DecodeOptions {
   std::int32_t registry_only = 0;
   // Zero: keep a photo's stored orientation (the viewer's auto-rotation is off).
   std::int32_t auto_rotate = 1;
+  // Nonzero: only the picture's size is wanted (DecodeReply::picture_width, picture_height); the
+  // reply carries no frames. For formats whose header only a library can read.
+  std::int32_t header_only = 0;
 };
 
 struct DecodeRequest {
@@ -71,6 +74,10 @@ struct DecodeReply {
   std::vector<FrameHeader> frames;
   std::vector<Notice> notices;
   std::vector<std::string> lines;  // what a probe found
+  // The whole picture's size as shown, when the reader tells it (a reduced or header-only decode).
+  std::int32_t picture_width = 0;
+  std::int32_t picture_height = 0;
+  std::int32_t loop_count = 0;  // how often an animation plays; 0 for ever
 };
 
 // The largest message and the most descriptors one message carries.

@@ -86,7 +86,17 @@ DecodedThumb LoadInDecoder(sandbox::DecoderClient& decoder, const std::string& p
   sandbox::DecodeOptions options = DecoderOptionsFor(decode);
   options.registry_only = 1;
   int width = 0, height = 0;
-  if (kind == GraphicKind::Jpeg && !full_jpeg) {
+  if (ReducedDecoderFor(kind)) {
+    // The formats of outside libraries: their header read by the decoder too, then the same
+    // margin of twice the thumbnail as below.
+    const PictureSize size = PictureSizeThroughDecoder(decoder, path, options);
+    if (size.width <= 0 || size.height <= 0) throw Error(ErrorCode::Corrupt, msg::kPictureHasNoSize);
+    const ThumbSize want = wanted(size.width, size.height);
+    options.reduce_to_width = 2 * want.width;
+    options.reduce_to_height = 2 * want.height;
+    width = size.width;
+    height = size.height;
+  } else if (kind == GraphicKind::Jpeg && !full_jpeg) {
     std::vector<std::uint8_t> head(256 * 1024);
     if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
       head.resize(std::fread(head.data(), 1, head.size(), in));
