@@ -12,8 +12,8 @@
 
 namespace vistrel {
 
-std::unique_ptr<Graphic> LoadLibtiffGraphic(std::span<const std::uint8_t> bytes, const DecodeOptions&) {
-  LibtiffPicture tiff = DecodeTiffWithLibtiff(bytes);
+std::unique_ptr<Graphic> LoadLibtiffGraphic(std::span<const std::uint8_t> bytes, const DecodeOptions& options) {
+  LibtiffPicture tiff = DecodeTiffWithLibtiff(bytes, options);
   Bitmap pixels = tiff.bitmap.format() == PixelFormat::k32 ? ComposedOverWhite(tiff.bitmap) : std::move(tiff.bitmap);
   auto graphic = std::make_unique<RasterGraphic>(GraphicKind::Bitmap, std::move(pixels));
   graphic->setPageCount(tiff.page_count);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/photo/photo_finish.h"
 #include "formats/tiff.h"
 #include "util/error.h"
 
@@ -272,7 +273,7 @@ void ReadThroughRgba(TIFF* tif, MemoryFile& file, const Layout& l, Bitmap& out) 
     TIFFRGBAImage* image;
     ~End() { TIFFRGBAImageEnd(image); }
   } end{&image};
-  image.req_orientation = ORIENTATION_TOPLEFT;
+  image.req_orientation = image.orientation;  // the rows as stored: the photo code turns them
   constexpr std::uint32_t kBandRows = 64;
   std::vector<std::uint32_t> band(std::size_t{l.width} * std::min(kBandRows, l.height));
   const int pixel_bytes = out.bitsPerPixel() / 8;
@@ -295,6 +296,20 @@ void ReadThroughRgba(TIFF* tif, MemoryFile& file, const Layout& l, Bitmap& out) 
   if (out.bitsPerPixel() == 32) Unpremultiply(out);
 }
 
+// What the photo code applies: tag 274 and the embedded profile (tag 34675).
+PhotoInfo ReadPhotoInfo(TIFF* tif) {
+  PhotoInfo photo;
+  std::uint16_t orientation = ORIENTATION_TOPLEFT;
+  if (TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation)) photo.orientation = ValidOrientation(orientation);
+  std::uint32_t size = 0;
+  const void* icc = nullptr;
+  if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &size, &icc) && icc && size > 0) {
+    const auto* bytes = static_cast<const std::uint8_t*>(icc);
+    photo.icc.assign(bytes, bytes + size);
+  }
+  return photo;
+}
+
 }  // namespace
 
 bool OwnTiffReaderTakes(std::span<const std::uint8_t> data) {
@@ -308,7 +323,7 @@ bool OwnTiffReaderTakes(std::span<const std::uint8_t> data) {
   }
 }
 
-LibtiffPicture DecodeTiffWithLibtiff(std::span<const std::uint8_t> data) {
+LibtiffPicture DecodeTiffWithLibtiff(std::span<const std::uint8_t> data, const DecodeOptions& decode) {
   MemoryFile file;
   file.data = data;
   std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
@@ -341,6 +356,7 @@ LibtiffPicture DecodeTiffWithLibtiff(std::span<const std::uint8_t> data) {
     picture.bitmap = Bitmap::Unfilled(width, height, format);  // every pixel comes from the raster
     ReadThroughRgba(tif.get(), file, l, picture.bitmap);
   }
+  picture.bitmap = FinishPhoto(std::move(picture.bitmap), ReadPhotoInfo(tif.get()), decode);
   picture.page_count = std::max<int>(1, TIFFNumberOfDirectories(tif.get()));
   return picture;
 }

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "formats/bitmap.h"
+#include "formats/decode_options.h"
 
 namespace vistrel {
 
@@ -21,8 +22,9 @@ struct LibtiffPicture {
 bool OwnTiffReaderTakes(std::span<const std::uint8_t> data);
 
 // Decodes the first page. The size is checked against the pixel limit before anything is
-// decoded; 16-bit samples are reduced to 8 bits by rounding. Throws Error whose message starts
-// with "TIFF: " and names the reason.
-LibtiffPicture DecodeTiffWithLibtiff(std::span<const std::uint8_t> data);
+// decoded; 16-bit samples are reduced to 8 bits by rounding. Like the own reader's pictures it
+// comes out in sRGB (an embedded ICC profile converted) and upright by tag 274 unless the options
+// keep the stored orientation. Throws Error whose message starts with "TIFF: " and names the reason.
+LibtiffPicture DecodeTiffWithLibtiff(std::span<const std::uint8_t> data, const DecodeOptions& options = {});
 
 }  // namespace vistrel

@@ -6,6 +6,9 @@
 
 #include "formats/foreign/tiff_libtiff.h"
 #include "formats/own/own_test_support.h"
+#include "formats/photo/orientation.h"
+#include "formats/photo/photo_compare.h"
+#include "formats/png.h"
 #include "formats/tiff.h"
 #include "support/temp_dir.h"
 #include "util/error.h"
@@ -111,6 +114,37 @@ TEST(TiffThroughLibtiff, FilesTheOwnReaderReadsStayWithIt) {
   }
   // Damaged files keep the own reader's messages.
   EXPECT_TRUE(OwnTiffReaderTakes(test::ReadBytes(DataPath("own/must_fail/strip_offset_outside.tif"))));
+}
+
+// Photos libtiff reads come out as the own reader's do: upright by tag 274 (unless auto-rotation
+// is off) and in sRGB through their profile. The expected pictures are the photo fixtures', the
+// same samples judged by ImageMagick's -auto-orient and Little CMS's tificc.
+TEST(TiffThroughLibtiff, OrientationAndProfileAreApplied) {
+  struct Case {
+    const char* file;      // under foreign/tiff/
+    const char* upright;   // under photo/
+    const char* stored;    // under photo/, or null
+    double mean;           // allowed mean difference per sample
+  };
+  const Case cases[] = {
+      {"o6_deflate.tif", "orient/o6.expected.png", "orient/o1.expected.png", 0},  // direct path
+      // libtiff's RGBA path; JPEG with halved chroma blurs the marks' edges (a wrong turn is far off)
+      {"o6_jpeg.tif", "orient/o6.expected.png", "orient/o1.expected.png", 4},
+      {"prophoto_deflate.tif", "colour/prophoto8.expected.png", nullptr, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::vector<std::uint8_t> bytes = test::ReadBytes(DataPath(std::string("foreign/tiff/") + c.file));
+    ASSERT_FALSE(OwnTiffReaderTakes(bytes));
+    const auto expected = [](const char* name) { return DecodePng(test::ReadBytes(DataPath(std::string("photo/") + name))); };
+    EXPECT_LE(test::CompareSamples(DecodeTiffWithLibtiff(bytes).bitmap, expected(c.upright)).mean, c.mean);
+    if (c.stored) {
+      const Bitmap stored = DecodeTiffWithLibtiff(bytes, DecodeOptions{.auto_rotate = false}).bitmap;
+      EXPECT_LE(test::CompareSamples(stored, expected(c.stored)).mean, c.mean);
+      // Turned by 180 degrees more, the marks land in the wrong corners.
+      EXPECT_GT(test::CompareSamples(ApplyOrientation(DecodeTiffWithLibtiff(bytes).bitmap, 3), expected(c.upright)).mean, 10);
+    }
+  }
 }
 
 TEST(TiffThroughLibtiff, DamagedFilesAreRefusedWithTheReason) {
