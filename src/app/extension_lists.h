@@ -5,17 +5,22 @@
 #include <QString>
 #include <QStringList>
 
+#include "formats/foreign/foreign_formats.h"
+
 namespace vistrel {
 
 // The extensions a folder scan, the open dialog and drops admit.
-inline const QString kKnownExtensions = QStringLiteral(
-    " .GIF .BMP .JPG .JPEG .WMF .EMF .ICO .PNG .PCX .DIB .JNG .MNG .TIF .TIFF .WBMP .411 .DXF .ILIB .VSMAX .DICOM .DCM .DIC");
+// The formats of outside libraries follow the original ones.
+inline const QString kKnownExtensions =
+    QStringLiteral(" .GIF .BMP .JPG .JPEG .WMF .EMF .ICO .PNG .PCX .DIB .JNG .MNG .TIF .TIFF .WBMP .411 .DXF .ILIB .VSMAX .DICOM .DCM .DIC") +
+    QString::fromStdString(ForeignExtensionList());
 // Extensions whose pictures cannot be saved back.
 inline const QString kNoSaveExtensions = QStringLiteral(
     " .WMF .ICO .EMF .MNG .JNG .DXF .PGM .WMV .WMA .ASF .ASX .MP3 .WAV .AVI .MPG .MPEG .ILIB .VSMAX .DICOM .DCM .DIC");
 // Extensions the list manager admits from drops.
 inline const QString kListDropExtensions =
-    QStringLiteral(" .GIF .BMP .JPG .JPEG .WMF .EMF .ICO .PNG .PCX .DIB .JNG .MNG .TIF .TIFF .WBMP .411 .DXF");
+    QStringLiteral(" .GIF .BMP .JPG .JPEG .WMF .EMF .ICO .PNG .PCX .DIB .JNG .MNG .TIF .TIFF .WBMP .411 .DXF") +
+    QString::fromStdString(ForeignExtensionList());
 // Extensions that go into a wallpaper set.
 inline const QString kWallpaperSetExtensions = QStringLiteral(" .JPG .JPEG .BMP .GIF .PNG .WMF .EMF .ICO");
 

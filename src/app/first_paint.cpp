@@ -13,6 +13,7 @@
 #include "formats/jpeg.h"
 #include "picture/bitmap_qimage.h"
 #include "picture/huge_picture.h"
+#include "picture/foreign_loaders.h"
 #include "picture/picture_format_registry.h"
 #include "picture/sandboxed_load.h"
 #include "formats/transform/downscale.h"
@@ -26,15 +27,30 @@ namespace {
 // The JPEG header sits in the first few kilobytes (after any Exif block, at most 64 KB each).
 constexpr std::size_t kHeaderBytes = 256 * 1024;
 
-bool LoadsAsJpeg(const QString& file) {
-  if (RouteForFile(NativePath(file)) != LoadRoute::Registry) return false;
+// The registry row of a file with a reduced decode: JPEG's, or one of an outside library's.
+const PictureFormatEntry* QuickEntry(const QString& file) {
+  if (RouteForFile(NativePath(file)) != LoadRoute::Registry) return nullptr;
   const PictureFormatEntry* entry = PictureFormatRegistry::global().find(FileExtension(NativePath(file)));
-  return entry && entry->kind == GraphicKind::Jpeg;
+  return entry && (entry->kind == GraphicKind::Jpeg || ReducedDecoderFor(entry->kind)) ? entry : nullptr;
 }
 
-// The picture's size as shown (upright) when it is a JPEG whose header can be read; an empty
-// size otherwise.
-QSize JpegHeaderSize(const QString& file, const DecodeOptions& decode) {
+// The picture's size as shown (upright) when its header can be read; an empty size otherwise.
+QSize HeaderSize(const QString& file, GraphicKind kind, const DecodeOptions& decode) {
+  if (const ReducedDecoder* reduced = ReducedDecoderFor(kind)) {
+    // Only the library reads these headers: in the confined decoder when there is one.
+    // HEIF's boxes point into the whole file and libheif checks them all, so these formats get
+    // the whole file; the reduced decode reads it next anyway, from the cache.
+    try {
+      if (const std::shared_ptr<sandbox::DecoderClient> decoder = DecodesInDecoder(kind) ? ViewerDecoder() : nullptr) {
+        const PictureSize size = PictureSizeThroughDecoder(*decoder, NativePath(file), DecoderOptionsFor(decode));
+        return {size.width, size.height};
+      }
+      int width = 0, height = 0;
+      return reduced->header_size(ReadFileBytes(NativePath(file)), decode, width, height) ? QSize(width, height) : QSize();
+    } catch (const std::exception&) {
+      return {};
+    }
+  }
   std::vector<std::uint8_t> head(kHeaderBytes);
   {
     std::FILE* in = std::fopen(NativePath(file).c_str(), "rb");
@@ -53,20 +69,26 @@ QSize JpegHeaderSize(const QString& file, const DecodeOptions& decode) {
 // The quick decode: at least half the fitted size. That is usually libjpeg's 1/8 scale, whose
 // inverse transform is nearly free; shown for a moment, the slight enlargement does not matter.
 // Upright and in sRGB like the whole read, so no frame ever shows the stored orientation.
-Bitmap QuickDecode(const std::vector<std::uint8_t>& bytes, QSize fitted, const DecodeOptions& decode) {
+// Formats with a reduced decoder of their own decode straight to the fitted size.
+Bitmap QuickDecode(const std::vector<std::uint8_t>& bytes, QSize fitted, const DecodeOptions& decode,
+                   GraphicKind kind = GraphicKind::Jpeg) {
+  if (const ReducedDecoder* reduced = ReducedDecoderFor(kind))
+    return reduced->decode(bytes, fitted.width(), fitted.height(), decode);
   return DecodeJpegScaled(bytes, (fitted.width() + 1) / 2, (fitted.height() + 1) / 2, decode);
 }
 
-// The same from the file, in the confined decoder when there is one.
-Bitmap QuickDecode(const std::string& path, QSize fitted, const DecodeOptions& decode) {
-  if (const std::shared_ptr<sandbox::DecoderClient> decoder = ViewerDecoder()) {
+// The same from the file, in the confined decoder when there is one and it reads the kind.
+Bitmap QuickDecode(const std::string& path, QSize fitted, const DecodeOptions& decode, GraphicKind kind = GraphicKind::Jpeg) {
+  const std::shared_ptr<sandbox::DecoderClient> decoder = DecodesInDecoder(kind) ? ViewerDecoder() : nullptr;
+  if (decoder) {
+    const bool own = ReducedDecoderFor(kind) != nullptr;
     sandbox::DecodeOptions reduce = DecoderOptionsFor(decode);
-    reduce.reduce_to_width = (fitted.width() + 1) / 2;
-    reduce.reduce_to_height = (fitted.height() + 1) / 2;
+    reduce.reduce_to_width = own ? fitted.width() : (fitted.width() + 1) / 2;
+    reduce.reduce_to_height = own ? fitted.height() : (fitted.height() + 1) / 2;
     LoadedImage image = LoadThroughDecoder(*decoder, path, reduce);
     if (Bitmap* pixels = image.graphic->mutableBitmap()) return std::move(*pixels);
   }
-  return QuickDecode(ReadFileBytes(path), fitted, decode);
+  return QuickDecode(ReadFileBytes(path), fitted, decode, kind);
 }
 
 // The quick decode started before the application and the window exist (DecodeEarly). It aims
@@ -117,7 +139,9 @@ FirstPaint::~FirstPaint() {
 void FirstPaint::start(const QString& file, QSize area, std::function<void()> then) {
   then_ = std::move(then);
   const DecodeOptions decode = prefetcher_->decodeOptions();
-  const QSize picture = LoadsAsJpeg(file) ? JpegHeaderSize(file, decode) : QSize();
+  const PictureFormatEntry* quick = QuickEntry(file);
+  const GraphicKind kind = quick ? quick->kind : GraphicKind::Jpeg;
+  const QSize picture = quick ? HeaderSize(file, kind, decode) : QSize();
   const QSize fitted = picture.isEmpty() || area.isEmpty()
                            ? QSize()
                            : FitSize(picture.width(), picture.height(), area.width(), area.height());
@@ -138,9 +162,9 @@ void FirstPaint::start(const QString& file, QSize area, std::function<void()> th
   // The early decode used the default options; one made otherwise is not shown.
   if (Early().reduced.valid() && AbsoluteName(Early().file) == file && Early().decode == decode)
     early = std::move(Early().reduced);
-  decoder_ = std::thread([this, path = NativePath(file), fitted, decode, early = std::move(early)]() mutable {
+  decoder_ = std::thread([this, path = NativePath(file), fitted, decode, kind, early = std::move(early)]() mutable {
     try {
-      const Bitmap reduced = early.valid() ? early.get() : QuickDecode(path, fitted, decode);
+      const Bitmap reduced = early.valid() ? early.get() : QuickDecode(path, fitted, decode, kind);
       const QImage preview =
           reduced.width() >= fitted.width() && reduced.height() >= fitted.height()
               ? ImageOwningBitmap(DownscaleByArea(reduced, fitted.width(), fitted.height()))

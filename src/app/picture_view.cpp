@@ -55,6 +55,7 @@ void PictureView::pictureChanged() {
   huge_.forget();
   preview_ = QImage();
   animation_.stop();
+  loops_played_ = 0;
   Graphic* g = picture_.graphic();
   if (g && g->frameCount() > 1) {
     g->setFrame(0);
@@ -112,6 +113,8 @@ void PictureView::nextFrame() {
   Graphic* g = picture_.graphic();
   if (!g || g->frameCount() <= 1) return;
   const int frame = (g->currentFrame() + 1) % g->frameCount();
+  // An animation with a loop count stops on its last frame after its last pass.
+  if (frame == 0 && g->loopCount() > 0 && ++loops_played_ >= g->loopCount()) return;
   g->setFrame(frame);
   const int delay = g->frameDelayMs(frame);
   animation_.start(delay < 20 ? 100 : delay);

@@ -78,6 +78,7 @@ class PictureView : public QWidget {
   ViewScaler scaler_;
   HugeView huge_;
   QTimer animation_;
+  int loops_played_ = 0;  // whole passes of the current animation
 };
 
 // Whether a graphic is drawn as its bitmap, opaque, in one frame: then a shrunk view of it can be

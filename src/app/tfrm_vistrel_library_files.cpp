@@ -31,6 +31,9 @@ std::string OwnFormatExtension(const Graphic& graphic, const std::string& entry_
     case GraphicKind::Jpeg: return ".jpg";
     case GraphicKind::Gif: return ".gif";
     case GraphicKind::Png: return ".png";
+    case GraphicKind::WebP:
+    case GraphicKind::Avif:
+    case GraphicKind::Heif: return ".png";  // read only; PNG keeps their transparency
     case GraphicKind::Dib: return ".dib";
     case GraphicKind::Wbmp: return ".wbmp";
     case GraphicKind::Icon: return ".ico";

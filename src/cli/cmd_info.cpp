@@ -38,6 +38,9 @@ bool InfoNeedsGui(const Args& args) {
     case GraphicKind::Jpeg:
     case GraphicKind::Gif:
     case GraphicKind::Png:
+    case GraphicKind::WebP:
+    case GraphicKind::Avif:
+    case GraphicKind::Heif:
     case GraphicKind::Targa:
     case GraphicKind::Dib:
     case GraphicKind::Wbmp:
@@ -53,6 +56,8 @@ void PrintPicture(const Graphic& g) {
   std::printf("kind: %s\n", GraphicKindName(g.kind()));
   std::printf("width: %d\nheight: %d\n", g.width(), g.height());
   if (g.kind() == GraphicKind::Bitmap && g.bitmap()) std::printf("bits: %d\n", g.bitmap()->bitsPerPixel());
+  if (g.frameCount() > 1) std::printf("frames: %d\n", g.frameCount());
+  if (g.pageCount() > 1) std::printf("pages: %d\n", g.pageCount());
 }
 
 // A library or comic: its kind and entry count, or one entry's name, kind and size.

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "formats/foreign/foreign_formats.h"
 #include "formats/messages.h"
 #include "util/file_io.h"
 
@@ -40,6 +41,8 @@ std::string DescribeFileType(const std::string& extension) {
   const std::string ext = ToLowerAscii(extension);
   for (const auto& [key, text] : kTable)
     if (ext == key) return text;
+  for (const ForeignFormat& f : kForeignFormats)
+    if (ext == ToLowerAscii(std::string(f.extension))) return std::string(f.type_name);
   return msg::kUnknownFileFormat;
 }
 

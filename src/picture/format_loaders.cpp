@@ -4,9 +4,11 @@
 #include "formats/pcx.h"
 #include "formats/pgm.h"
 #include "formats/tiff.h"
+#include "formats/foreign/tiff_libtiff.h"
 #include "formats/ico.h"
 #include "formats/tga.h"
 #include "formats/wbmp.h"
+#include "picture/foreign_loaders.h"
 #include "picture/icon_graphic.h"
 #include "formats/jpeg.h"
 #include "picture/metafile/dxf_graphic.h"
@@ -45,8 +47,10 @@ std::unique_ptr<Graphic> LoadNetworkGraphicFile(std::vector<std::uint8_t> bytes,
 }
 
 // TIFF, PCX and Netpbm files loaded by extension become Bitmap-kind graphics. The registry path
-// has no way to show notices, so a partly read TIFF just shows what was read.
+// has no way to show notices, so a partly read TIFF just shows what was read. Forms the own TIFF
+// reader refuses go to libtiff.
 std::unique_ptr<Graphic> LoadTiffGraphic(std::vector<std::uint8_t> bytes, const DecodeOptions& options) {
+  if (!OwnTiffReaderTakes(bytes)) return LoadLibtiffGraphic(bytes, options);
   return std::make_unique<RasterGraphic>(GraphicKind::Bitmap, DecodeTiffInMemory(bytes, bytes.size(), options).bitmap);
 }
 std::unique_ptr<Graphic> LoadPcxGraphic(std::vector<std::uint8_t> bytes, const DecodeOptions&) {
@@ -84,6 +88,9 @@ GraphicLoader LoaderForKind(GraphicKind kind) {
     case GraphicKind::Wbmp:
       return [](std::vector<std::uint8_t> bytes, const DecodeOptions&) -> std::unique_ptr<Graphic> { return std::make_unique<RasterGraphic>(GraphicKind::Wbmp, ReadWbmp(bytes)); };
     case GraphicKind::Dxf: return LoadDxfFile;
+    case GraphicKind::WebP: return LoadWebpGraphic;
+    case GraphicKind::Avif: return LoadAvifGraphic;
+    case GraphicKind::Heif: return LoadHeifGraphic;
   }
   return nullptr;
 }
@@ -102,6 +109,10 @@ void RegisterCodecFormats(PictureFormatRegistry& registry) {
   for (const char* ext : {"win", "vst", "vda", "icb"}) add(ext, "Targa image", GraphicKind::Targa);
   for (const char* ext : {"tif", "tiff", "fax"}) registry.add({ext, "TIFF image", GraphicKind::Bitmap, LoadTiffGraphic});
   for (const char* ext : {"pcx", "pcc", "scr"}) registry.add({ext, "PCX image", GraphicKind::Bitmap, LoadPcxGraphic});
+  add("webp", "WebP image", GraphicKind::WebP);
+  add("avif", "AVIF image", GraphicKind::Avif);
+  add("heic", "HEIF image", GraphicKind::Heif);
+  add("heif", "HEIF image", GraphicKind::Heif);
   for (const char* ext : {"pgm", "ppm", "pbm"}) registry.add({ext, "Portable grey map", GraphicKind::Bitmap, LoadNetpbmGraphic});
 }
 

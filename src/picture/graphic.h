@@ -12,7 +12,7 @@ class QRectF;
 namespace vistrel {
 
 // The kinds of graphic a picture can hold; the names are those `vistrel-cli info` prints.
-enum class GraphicKind { Bitmap, Icon, Metafile, Jpeg, Gif, Png, Targa, Dib, Wbmp, Dxf };
+enum class GraphicKind { Bitmap, Icon, Metafile, Jpeg, Gif, Png, Targa, Dib, Wbmp, Dxf, WebP, Avif, Heif };
 
 const char* GraphicKindName(GraphicKind kind);
 
@@ -40,6 +40,11 @@ class Graphic {
   virtual int frameDelayMs(int /*frame*/) const { return 0; }
   virtual void setFrame(int /*frame*/) {}
   virtual int currentFrame() const { return 0; }
+  // Times an animation plays through; 0 for ever.
+  virtual int loopCount() const { return 0; }
+
+  // Pages of a multi-page file of which only the first is shown (a TIFF through libtiff).
+  virtual int pageCount() const { return 1; }
 };
 
 }  // namespace vistrel

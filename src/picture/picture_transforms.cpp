@@ -5,6 +5,7 @@
 
 #include "formats/gif.h"
 #include "picture/gif_graphic.h"
+#include "picture/frames_graphic.h"
 #include "picture/network_graphic.h"
 #include "picture/raster_graphic.h"
 #include "picture/render.h"
@@ -32,6 +33,13 @@ std::unique_ptr<Graphic> WithPixels(const Graphic& graphic, Bitmap pixels) {
   switch (kind) {
     case GraphicKind::Gif:
       return std::make_unique<GifGraphic>(GifFromBitmap(pixels));
+    case GraphicKind::WebP:
+    case GraphicKind::Avif:
+    case GraphicKind::Heif: {
+      std::vector<RasterFrame> frames;
+      frames.push_back({std::move(pixels), 0});
+      return std::make_unique<FramesGraphic>(kind, std::move(frames));
+    }
     case GraphicKind::Png: {
       std::vector<MngFrame> frames;
       frames.push_back({std::move(pixels), 0});
@@ -67,6 +75,9 @@ const char* GraphicKindDescription(GraphicKind kind) {
     case GraphicKind::Jpeg: return "JPEG image";
     case GraphicKind::Gif: return "GIF image";
     case GraphicKind::Png: return "network graphic";
+    case GraphicKind::WebP: return "WebP image";
+    case GraphicKind::Avif: return "AVIF image";
+    case GraphicKind::Heif: return "HEIF image";
     case GraphicKind::Targa: return "Targa image";
     case GraphicKind::Dib: return "DIB image";
     case GraphicKind::Wbmp: return "WBMP image";

@@ -25,6 +25,9 @@ const char* GraphicKindName(GraphicKind kind) {
     case GraphicKind::Dib: return "dib";
     case GraphicKind::Wbmp: return "wbmp";
     case GraphicKind::Dxf: return "dxf";
+    case GraphicKind::WebP: return "webp";
+    case GraphicKind::Avif: return "avif";
+    case GraphicKind::Heif: return "heif";
   }
   return "unknown";
 }

@@ -37,11 +37,15 @@ class RasterGraphic : public Graphic {
   const std::vector<std::string>& decodeWarnings() const { return decode_warnings_; }
   void setDecodeWarnings(std::vector<std::string> warnings) { decode_warnings_ = std::move(warnings); }
 
+  int pageCount() const override { return page_count_; }
+  void setPageCount(int pages) { page_count_ = pages; }
+
  private:
   GraphicKind kind_;
   Bitmap bitmap_;
   std::vector<std::uint8_t> source_bytes_;
   std::vector<std::string> decode_warnings_;
+  int page_count_ = 1;
 };
 
 }  // namespace vistrel

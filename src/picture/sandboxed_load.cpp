@@ -14,7 +14,10 @@
 #include "formats/jpeg.h"
 #include "formats/pcx.h"
 #include "formats/pgm.h"
+#include "formats/foreign/tiff_libtiff.h"
 #include "formats/tiff.h"
+#include "picture/foreign_loaders.h"
+#include "picture/frames_graphic.h"
 #include "picture/network_graphic.h"
 #include "picture/picture_format_registry.h"
 #include "picture/raster_graphic.h"
@@ -38,6 +41,10 @@ bool RasterKind(GraphicKind kind) {
       return false;
   }
 }
+
+// The kinds read through outside libraries (libwebp, libavif, libheif): whole frames, the
+// graphic a FramesGraphic as the in-process loaders make it.
+bool FramesKind(GraphicKind kind) { return kind == GraphicKind::WebP || kind == GraphicKind::Avif || kind == GraphicKind::Heif; }
 
 class BytesSource : public TiffSource {
  public:
@@ -68,7 +75,12 @@ DecodeOptions PhotoOptions(const sandbox::DecodeOptions& options) {
 }
 
 // The viewer's TIFF route on bytes: in memory, then strip-wise when that throws.
+// Forms the own reader refuses go to libtiff, as in the viewer.
 sandbox::DecodedPicture DecodeTiffRoute(std::span<const std::uint8_t> bytes, const DecodeOptions& photo) {
+  if (!OwnTiffReaderTakes(bytes)) {
+    std::unique_ptr<Graphic> graphic = LoadLibtiffGraphic(bytes, photo);
+    return OneFrame(GraphicKind::Bitmap, std::move(*graphic->mutableBitmap()));
+  }
   TiffLoadResult tiff;
   try {
     tiff = DecodeTiffInMemory(bytes, bytes.size(), photo);
@@ -87,14 +99,27 @@ sandbox::DecodedPicture DecodeTiffRoute(std::span<const std::uint8_t> bytes, con
 sandbox::DecodedPicture DecodeRegistryRoute(std::vector<std::uint8_t> bytes, const std::string& name,
                                             const sandbox::DecodeOptions& options) {
   const PictureFormatEntry* entry = PictureFormatRegistry::global().find(FileExtension(name));
-  if (!entry || !RasterKind(entry->kind)) throw Error(ErrorCode::UnknownFormat, "Unknown picture file extension");
+  if (!entry || !DecodesInDecoder(entry->kind)) throw Error(ErrorCode::UnknownFormat, "Unknown picture file extension");
   const DecodeOptions photo = PhotoOptions(options);
-  if (entry->kind == GraphicKind::Jpeg && options.reduce_to_width > 0 && options.reduce_to_height > 0)
+  const bool reduce = options.reduce_to_width > 0 && options.reduce_to_height > 0;
+  if (entry->kind == GraphicKind::Jpeg && reduce)
     return OneFrame(GraphicKind::Jpeg,
                     DecodeJpegScaled(bytes, options.reduce_to_width, options.reduce_to_height, photo));
+  if (const ReducedDecoder* reduced = ReducedDecoderFor(entry->kind); reduced && (reduce || options.header_only)) {
+    sandbox::DecodedPicture picture;
+    picture.kind = static_cast<int>(entry->kind);
+    if (!reduced->header_size(bytes, photo, picture.picture_width, picture.picture_height))
+      throw Error(ErrorCode::Corrupt, "The picture's header cannot be read");
+    if (!options.header_only)
+      picture.frames.push_back({reduced->decode(bytes, options.reduce_to_width, options.reduce_to_height, photo), 0});
+    return picture;
+  }
   std::unique_ptr<Graphic> graphic = LoadGraphicFromBytes(PictureFormatRegistry::global(), name, std::move(bytes), photo);
   sandbox::DecodedPicture picture;
   picture.kind = static_cast<int>(graphic->kind());
+  picture.picture_width = graphic->width();
+  picture.picture_height = graphic->height();
+  picture.loop_count = graphic->loopCount();
   // The frames are moved out: the graphic is not used again.
   for (int i = 0; i < graphic->frameCount(); ++i) {
     graphic->setFrame(i);
@@ -148,7 +173,7 @@ sandbox::DecodeOptions DecoderOptionsFor(const DecodeOptions& photo) {
   return options;
 }
 
-bool DecodesInDecoder(GraphicKind kind) { return RasterKind(kind); }
+bool DecodesInDecoder(GraphicKind kind) { return RasterKind(kind) || FramesKind(kind); }
 
 bool DecodesInDecoder(const std::string& path) {
   switch (RouteForFile(path)) {
@@ -161,7 +186,7 @@ bool DecodesInDecoder(const std::string& path) {
       return true;
     case LoadRoute::Registry: {
       const PictureFormatEntry* entry = PictureFormatRegistry::global().find(FileExtension(path));
-      return entry && RasterKind(entry->kind);
+      return entry && DecodesInDecoder(entry->kind);
     }
     default:
       return false;
@@ -203,12 +228,29 @@ LoadedImage LoadThroughDecoder(sandbox::DecoderClient& client, const std::string
     image.graphic = std::make_unique<NetworkGraphic>(std::move(frames));
     return image;
   }
+  if (FramesKind(kind) && !result.frames.empty()) {
+    std::vector<RasterFrame> frames;
+    for (sandbox::DecodedFrame& f : result.frames) frames.push_back({std::move(f.pixels), f.delay_ms});
+    image.graphic = std::make_unique<FramesGraphic>(kind, std::move(frames), result.loop_count);
+    return image;
+  }
   if (!RasterKind(kind) || result.frames.size() != 1) throw sandbox::DecoderFailure("the decoder sent a broken answer");
   std::vector<std::uint8_t> source;
   // An unchanged JPEG saves byte for byte: the viewer keeps the file's bytes, read here, never parsed.
   if (kind == GraphicKind::Jpeg && options.reduce_to_width <= 0) source = ReadDescriptor(fd);
   image.graphic = std::make_unique<RasterGraphic>(kind, std::move(result.frames.front().pixels), std::move(source));
   return image;
+}
+
+PictureSize PictureSizeThroughDecoder(sandbox::DecoderClient& client, const std::string& path,
+                                      const sandbox::DecodeOptions& options) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw Error(ErrorCode::Io, path + ": " + std::strerror(errno));
+  const std::unique_ptr<int, void (*)(int*)> closer(&fd, CloseFile);
+  sandbox::DecodeOptions header = options;
+  header.header_only = 1;
+  const sandbox::DecoderResult result = client.decode(fd, path, header);
+  return {result.picture_width, result.picture_height};
 }
 
 void SetViewerDecoder(std::shared_ptr<sandbox::DecoderClient> client) {

@@ -14,9 +14,9 @@
 namespace vistrel {
 
 // Whether the decoder process reads this file: the raster routes and registry kinds (BMP, DIB,
-// JPEG, PNG/MNG/JNG, Targa, WBMP, TIFF, PCX, PGM, .411) and the icon and DICOM routes, which
-// give a bitmap. GIF (whose graphic keeps the stored frames for saving), metafiles, DXF, matrix
-// files and the containers are read in the viewer.
+// JPEG, PNG/MNG/JNG, Targa, WBMP, TIFF, PCX, PGM, .411, WebP, AVIF, HEIF/HEIC) and the icon and
+// DICOM routes, which give a bitmap. GIF (whose graphic keeps the stored frames for saving),
+// metafiles, DXF, matrix files and the containers are read in the viewer.
 bool DecodesInDecoder(const std::string& path);
 // Whether the decoder reads pictures of a registry kind.
 bool DecodesInDecoder(GraphicKind kind);
@@ -32,6 +32,15 @@ sandbox::DecodeOptions DecoderOptionsFor(const DecodeOptions& photo);
 
 LoadedImage LoadThroughDecoder(sandbox::DecoderClient& client, const std::string& path,
                                const sandbox::DecodeOptions& options = {});
+
+// The picture's size as shown, read by the decoder, for the kinds whose header only a library
+// reads (those with a ReducedDecoder). Throws as LoadThroughDecoder does.
+struct PictureSize {
+  int width = 0;
+  int height = 0;
+};
+PictureSize PictureSizeThroughDecoder(sandbox::DecoderClient& client, const std::string& path,
+                                      const sandbox::DecodeOptions& options);
 
 // The program-wide decoder the viewer's loads use (LoadImageForViewer, BindViewerLoad) for the
 // files it reads; none (null) means everything is read in-process.

@@ -8,6 +8,8 @@
 #include "formats/pcx.h"
 #include "formats/pgm.h"
 #include "formats/tiff.h"
+#include "formats/foreign/tiff_libtiff.h"
+#include "picture/foreign_loaders.h"
 #include "picture/bitmap_qimage.h"
 #include "picture/dicom_viewer_load.h"
 #include "picture/huge_picture.h"
@@ -76,6 +78,14 @@ LoadedImage ReadDicomForViewer(const std::string& path, const ViewerLoadOptions&
   return LoadDicomForViewer(path, options.dicom_frame);
 }
 LoadedImage ReadTiffForViewer(const std::string& path, const ViewerLoadOptions& options) {
+  {
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+    if (!OwnTiffReaderTakes(bytes)) {
+      LoadedImage image;
+      image.graphic = LoadLibtiffGraphic(bytes, options.decode);
+      return image;
+    }
+  }
   TiffLoadResult tiff = LoadTiff(path, options.decode);  // in-memory, then strip-wise on error
   LoadedImage image = AsBitmapImage(std::move(tiff.bitmap));
   for (TiffNotice& n : tiff.notices) {

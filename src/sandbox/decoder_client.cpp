@@ -376,11 +376,15 @@ DecoderResult DecoderClient::decode(int file, const std::string& name, const Dec
   release(std::move(process));
   if (over_limit) throw DecoderFailure(reply.message);
   if (!reply.ok) throw Error(static_cast<ErrorCode>(reply.error_code), reply.message);
+  const bool header_only = options.header_only != 0;
   const auto with_memfd = std::count_if(reply.frames.begin(), reply.frames.end(), [](const FrameHeader& f) { return f.buffer_id == 0; });
-  if (static_cast<std::size_t>(with_memfd) != fds.size() || reply.frames.empty())
+  if (static_cast<std::size_t>(with_memfd) != fds.size() || reply.frames.empty() != header_only)
     throw DecoderFailure("the decoder sent a broken answer");
   DecoderResult result;
   result.kind = reply.kind;
+  result.picture_width = reply.picture_width;
+  result.picture_height = reply.picture_height;
+  result.loop_count = reply.loop_count;
   result.notices = std::move(reply.notices);
   result.listing = std::move(reply.listing);
   result.frames_in_file = reply.frames_in_file;

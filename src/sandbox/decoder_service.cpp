@@ -160,10 +160,15 @@ void RunDecoderService(int socket, const DecodeEntry& decode, const ServiceLimit
         case Op::Decode: {
           if (file < 0) throw Error(ErrorCode::InvalidArgument, "No file was handed over");
           DecodedPicture picture = decode(ReadWholeDescriptor(file), request.name, request.options);
-          if (picture.frames.empty() || picture.frames.size() > kMaxFrames)
+          const bool header_only = request.options.header_only != 0;
+          if (header_only ? !picture.frames.empty() || picture.picture_width <= 0
+                          : picture.frames.empty() || picture.frames.size() > kMaxFrames)
             throw Error(ErrorCode::Unsupported, "The picture has no frames the viewer can take");
           reply.ok = true;
           reply.kind = picture.kind;
+          reply.picture_width = picture.picture_width;
+          reply.picture_height = picture.picture_height;
+          reply.loop_count = picture.loop_count;
           reply.notices = std::move(picture.notices);
           reply.listing = std::move(picture.listing);
           reply.frames_in_file = picture.frames_in_file;

@@ -22,10 +22,13 @@ struct DecodedFrame {
 
 struct DecodedPicture {
   int kind = 0;
-  std::vector<DecodedFrame> frames;
+  std::vector<DecodedFrame> frames;  // none for a header-only decode
   std::vector<Notice> notices;
   std::vector<std::string> listing;  // a DICOM file's header lines
   int frames_in_file = 1;
+  int picture_width = 0;  // the whole picture's size as shown, when the reader tells it
+  int picture_height = 0;
+  int loop_count = 0;
 };
 
 // Turns a file's bytes into frames; throws Error (or anything) on failure.

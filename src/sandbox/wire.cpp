@@ -82,6 +82,7 @@ void WriteOptions(Writer& w, const DecodeOptions& o) {
   block.i32(o.registry_only);
   block.i32(o.auto_rotate);
   block.i32(o.dicom_frame);
+  block.i32(o.header_only);
   w.u32(static_cast<std::uint32_t>(block.bytes.size()));
   w.put(block.bytes.data(), block.bytes.size());
 }
@@ -98,6 +99,7 @@ DecodeOptions ReadOptions(Reader& r) {
   if (r.left() - end >= 4) o.registry_only = r.i32();
   if (r.left() - end >= 4) o.auto_rotate = r.i32();
   if (r.left() - end >= 4) o.dicom_frame = r.i32();
+  if (r.left() - end >= 4) o.header_only = r.i32();
   r.skip(r.left() - end);  // fields of a newer sender
   return o;
 }
@@ -162,6 +164,9 @@ std::vector<std::uint8_t> EncodeReply(const DecodeReply& reply) {
   w.u32(static_cast<std::uint32_t>(reply.listing.size()));
   for (const std::string& line : reply.listing) w.str(line);
   w.i32(reply.frames_in_file);
+  w.i32(reply.picture_width);
+  w.i32(reply.picture_height);
+  w.i32(reply.loop_count);
   return std::move(w.bytes);
 }
 
@@ -203,6 +208,11 @@ DecodeReply DecodeReplyBytes(std::span<const std::uint8_t> bytes) {
   const std::uint32_t listing = r.count(4, kMaxMessageBytes / 4);
   for (std::uint32_t i = 0; i < listing; ++i) reply.listing.push_back(r.str());
   reply.frames_in_file = r.i32();
+  if (r.left() >= 12) {  // absent in the replies of an older decoder
+    reply.picture_width = r.i32();
+    reply.picture_height = r.i32();
+    reply.loop_count = r.i32();
+  }
   return reply;
 }
 

@@ -43,6 +43,9 @@ struct DecodeOptions {
   std::int32_t auto_rotate = 1;
   // The frame of a multi-frame DICOM file to show (0-based).
   std::int32_t dicom_frame = 0;
+  // Nonzero: only the picture's size is wanted (DecodeReply::picture_width, picture_height); the
+  // reply carries no frames. For formats whose header only a library can read.
+  std::int32_t header_only = 0;
 };
 
 // Pixel memory asked for in the middle of a decode, and the answer; a granted buffer's memfd,
@@ -102,6 +105,10 @@ struct DecodeReply {
   std::vector<std::string> lines;  // what a probe found
   std::vector<std::string> listing;  // a DICOM file's header lines
   std::int32_t frames_in_file = 1;   // frames of a multi-frame DICOM file; one came back
+  // The whole picture's size as shown, when the reader tells it (a reduced or header-only decode).
+  std::int32_t picture_width = 0;
+  std::int32_t picture_height = 0;
+  std::int32_t loop_count = 0;  // how often an animation plays; 0 for ever
 };
 
 // The largest message and the most descriptors one message carries.

@@ -33,13 +33,17 @@ TEST(ExtensionLists, ExactEntriesAgainstPieceOfText) {
   EXPECT_FALSE(ExtensionOccursIn("/x/noext", kKnownExtensions));
   EXPECT_FALSE(ExtensionOccursIn("/x/a.txt", kKnownExtensions));
   EXPECT_TRUE(ExtensionOccursIn("/x/drawing.WmF", kNoSaveExtensions));
+  EXPECT_TRUE(ExtensionIsListed("/x/photo.WebP", kKnownExtensions));  // formats of outside libraries
+  EXPECT_TRUE(ExtensionIsListed("/x/photo.webp", kListDropExtensions));
+  EXPECT_TRUE(ExtensionIsListed("/x/IMG_0001.HEIC", kKnownExtensions));
+  EXPECT_TRUE(ExtensionIsListed("/x/photo.avif", kKnownExtensions));
 }
 
-TEST(OpenDialogFilter, ListsTheKnownExtensions) {
+TEST(OpenDialogFilter, ListsTheKnownExtensionsThenThoseOfOutsideLibraries) {
   const QString filter = OpenDialogFilter();
   EXPECT_TRUE(filter.startsWith(QStringLiteral("All Known File Formats|*.GIF;*.BMP;*.JPG")));
-  EXPECT_TRUE(filter.endsWith(QStringLiteral("*.VSMAX;*.DICOM;*.DCM;*.DIC")));
-  EXPECT_EQ(filter.count(QLatin1Char(';')), 21);
+  EXPECT_TRUE(filter.endsWith(QStringLiteral("*.VSMAX;*.DICOM;*.DCM;*.DIC;*.WEBP;*.AVIF;*.HEIC;*.HEIF")));
+  EXPECT_EQ(filter.count(QLatin1Char(';')), 25);
 }
 
 TEST(SplitText, EmptyTextLeavesTheListAlone) {

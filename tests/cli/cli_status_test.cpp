@@ -38,8 +38,9 @@ class CliTest : public ::testing::Test {
     std::filesystem::create_directory(tmp());
     test::WriteBytes(file("rgba.png"), test::ReadBytes(DataPath("png/rgba8.png")));
     test::WriteBytes(file("picture.tga"), test::ReadBytes(DataPath("bmp/tga2_rgb.tga")));
-    test::WriteBytes(file("deflate.tif"), test::ReadBytes(DataPath("own/rgb_deflate.tif")));
-    test::WriteBytes(file("cmyk.tif"), test::ReadBytes(DataPath("own/cmyk.tif")));
+    test::WriteBytes(file("damaged.tif"), test::ReadBytes(DataPath("own/lzw_damaged_rows.tif")));
+    test::WriteBytes(file("float.tif"), test::ReadBytes(DataPath("own/float32.tif")));
+    test::WriteBytes(file("deflate.tif"), test::ReadBytes(DataPath("own/rgb_deflate.tif")));  // read through libtiff
     test::WriteBytes(file("existing.bmp"), {'k', 'e', 'e', 'p'});
   }
 
@@ -66,7 +67,7 @@ TEST_F(CliTest, StatusesNoticesAndOutputs) {
     std::string out;   // stdout must contain it
     std::string err;   // stderr must contain it ("" : stderr is empty)
   };
-  const std::string deflate = file("deflate.tif");
+  const std::string damaged = file("damaged.tif");
   const std::vector<Case> cases = {
       {"--help", 0, "exit status:\n  0  success", ""},
       {"convert --help", 0, "2  a usage error", ""},
@@ -79,13 +80,14 @@ TEST_F(CliTest, StatusesNoticesAndOutputs) {
       {"convert " + file("lib.iLib") + " " + file("x.bmp"), 2, "", "name one with --entry N"},
       {"convert " + file("rgba.png") + " " + file("x.xyz"), 2, "", "File Extension can not be saved"},
       {"info " + file("missing.png"), 1, "", file("missing.png") + ": "},
-      // A Deflate TIFF: the reader's notice, nothing written, an existing file left as it was.
-      {"info " + deflate, 1, "", "vistrel-cli: " + deflate + ": Picture reading failed!"},
-      {"convert " + deflate + " " + file("new.bmp"), 1, "", "Picture reading failed!"},
-      {"convert " + deflate + " " + file("existing.bmp"), 1, "", "Picture reading failed!"},
-      {"transform " + deflate + " " + file("new.bmp") + " --invert", 1, "", "Picture reading failed!"},
-      {"resize " + deflate + " " + file("new.bmp") + " 4 4", 1, "", "Picture reading failed!"},
-      {"convert " + file("cmyk.tif") + " " + file("new.bmp"), 1, "", "photometric interpretation 5"},
+      // A TIFF whose LZW strips give too few rows: the reader's notice, nothing written, an
+      // existing file left as it was.
+      {"info " + damaged, 1, "", "vistrel-cli: " + damaged + ": Picture reading failed!"},
+      {"convert " + damaged + " " + file("new.bmp"), 1, "", "Picture reading failed!"},
+      {"convert " + damaged + " " + file("existing.bmp"), 1, "", "Picture reading failed!"},
+      {"transform " + damaged + " " + file("new.bmp") + " --invert", 1, "", "Picture reading failed!"},
+      {"resize " + damaged + " " + file("new.bmp") + " 4 4", 1, "", "Picture reading failed!"},
+      {"convert " + file("float.tif") + " " + file("new.bmp"), 1, "", "TIFF: floating-point samples cannot be shown"},
       {"convert " + file("rgba.png") + " " + file("good.bmp"), 0, "", ""},
       // Containers: kind and entries; one entry's name, kind and size; entries the viewer does not show.
       {"info " + file("lib.iLib"), 0, "type: Image Library\nkind: library\nentries: 2\n", ""},
@@ -122,7 +124,7 @@ TEST_F(CliTest, StatusesNoticesAndOutputs) {
 // and failures, and nothing written when the decoder cannot be had.
 TEST_F(CliTest, SandboxConvertsAsTheProcessItselfDoes) {
   test::WriteBytes(file("broken.png"), {0x89, 'P', 'N', 'G', 1, 2, 3});
-  for (const char* in : {"rgba.png", "picture.tga", "deflate.tif", "cmyk.tif", "broken.png"}) {
+  for (const char* in : {"rgba.png", "picture.tga", "deflate.tif", "damaged.tif", "float.tif", "broken.png"}) {
     SCOPED_TRACE(in);
     const CliRun plain = Cli(std::string("convert ") + file(in) + " " + file("plain.bmp"));
     const CliRun confined = Cli(std::string("convert --sandbox ") + file(in) + " " + file("confined.bmp"));

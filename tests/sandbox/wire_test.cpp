@@ -43,6 +43,25 @@ TEST(DecoderWire, RequestAndReplyComeBackAsSent) {
   EXPECT_EQ(got.frames_in_file, 12);
 }
 
+// The whole picture's size and an animation's loop count close the reply; an older decoder's
+// reply without them reads as zeros.
+TEST(DecoderWire, PictureSizeAndLoopCountTravelAtTheEnd) {
+  DecodeReply reply;
+  reply.ok = true;
+  reply.picture_width = 4032;
+  reply.picture_height = 3024;
+  reply.loop_count = 3;
+  const std::vector<std::uint8_t> bytes = EncodeReply(reply);
+  const DecodeReply got = DecodeReplyBytes(bytes);
+  EXPECT_EQ(got.picture_width, 4032);
+  EXPECT_EQ(got.picture_height, 3024);
+  EXPECT_EQ(got.loop_count, 3);
+  const DecodeReply older = DecodeReplyBytes(std::span(bytes).first(bytes.size() - 12));
+  EXPECT_TRUE(older.ok);
+  EXPECT_EQ(older.picture_width, 0);
+  EXPECT_EQ(older.loop_count, 0);
+}
+
 // The options block carries its own length: a sender with more fields than the reader knows, or
 // fewer, is still understood.
 TEST(DecoderWire, OptionsFromANewerOrOlderSenderAreRead) {
@@ -50,9 +69,10 @@ TEST(DecoderWire, OptionsFromANewerOrOlderSenderAreRead) {
   sent.reduce_to_width = 7;
   sent.reduce_to_height = 9;
   sent.auto_rotate = 0;
+  sent.header_only = 1;
   std::vector<std::uint8_t> bytes = EncodeRequest({Op::Decode, "a.png", sent, {}, {}});
-  // The options block (four 4-byte fields after its 4-byte length) is the message's tail.
-  const std::size_t fields = 5 * 4;
+  // The options block (six 4-byte fields after its 4-byte length) is the message's tail.
+  const std::size_t fields = 6 * 4;
   const std::size_t block_at = bytes.size() - fields - 4;
   ASSERT_EQ(bytes[block_at], fields);
   // Newer: one more 4-byte field at the end of the block.
@@ -62,13 +82,15 @@ TEST(DecoderWire, OptionsFromANewerOrOlderSenderAreRead) {
   const DecodeRequest n = DecodeRequestBytes(newer);
   EXPECT_EQ(n.options.reduce_to_height, 9);
   EXPECT_EQ(n.options.auto_rotate, 0);
+  EXPECT_EQ(n.options.header_only, 1);
   // Older: the block holds the two reduction fields only; the rest take their defaults.
-  std::vector<std::uint8_t> older(bytes.begin(), bytes.end() - 12);
+  std::vector<std::uint8_t> older(bytes.begin(), bytes.end() - 16);
   older[block_at] = 8;
   const DecodeRequest o = DecodeRequestBytes(older);
   EXPECT_EQ(o.options.reduce_to_width, 7);
   EXPECT_EQ(o.options.registry_only, 0);
   EXPECT_EQ(o.options.auto_rotate, 1);
+  EXPECT_EQ(o.options.header_only, 0);
 }
 
 TEST(DecoderWire, MessagesCutShortOrWithAbsurdCountsAreRefused) {

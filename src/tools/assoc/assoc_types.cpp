@@ -2,6 +2,10 @@
 #include "tools/assoc/assoc_types.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include "formats/foreign/foreign_formats.h"
 
 #include "util/error.h"
 #include "util/str_tools.h"
@@ -90,7 +94,15 @@ void CheckProgramName(const std::string& program) {
 
 }  // namespace
 
-std::span<const FileType> FileTypes() { return kFileTypes; }
+std::span<const FileType> FileTypes() {
+  // The original rows, then one per format of an outside library.
+  static const std::vector<FileType> rows = [] {
+    std::vector<FileType> all(std::begin(kFileTypes), std::end(kFileTypes));
+    for (const ForeignFormat& f : kForeignFormats) all.push_back({f.extension, f.row_caption, f.mime_type});
+    return all;
+  }();
+  return rows;
+}
 
 std::string RowText(const FileType& type) { return std::string(type.extension) + ' ' + std::string(type.description); }
 
@@ -98,7 +110,7 @@ std::span<const OwnMimeType> OwnMimeTypes() { return kOwnMimeTypes; }
 
 std::vector<std::string> DeclaredMimeTypes() {
   std::vector<std::string> types;
-  for (const FileType& t : kFileTypes)
+  for (const FileType& t : FileTypes())
     if (std::find(types.begin(), types.end(), t.mime_type) == types.end()) types.emplace_back(t.mime_type);
   return types;
 }

@@ -16,7 +16,7 @@ struct FileType {
   std::string_view mime_type;    // the freedesktop MIME type of such files
 };
 
-// The 23 rows, in the dialog's order.
+// The 23 original rows in the dialog's order, then those of the formats read through outside libraries.
 std::span<const FileType> FileTypes();
 
 // ".JPG JPEG Images": the extension, one blank and the description.

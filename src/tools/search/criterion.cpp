@@ -1,6 +1,8 @@
 // Vistrel - picture viewer and organiser.
 #include "tools/search/criterion.h"
 
+#include "formats/foreign/foreign_formats.h"
+
 #include <cstring>
 
 #include "tools/search/search_text.h"
@@ -17,7 +19,8 @@ bool SameTextIgnoringCase(const std::string& a, const char* b) { return ToUpperA
 bool ImageExtensionPasses(const std::string& full_name) {
   const std::string extension = ToUpperAscii(FileExtension(full_name));
   if (extension.empty() || extension.find('\0') != std::string::npos) return false;
-  return std::strstr(kImageExtensionText, extension.c_str()) != nullptr;
+  static const std::string text = kImageExtensionText + ForeignExtensionList();
+  return text.find(extension) != std::string::npos;
 }
 
 bool ValueFor(const std::string& search_using, const std::string& full_name, std::string& value) {

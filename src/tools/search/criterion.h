@@ -23,8 +23,9 @@ struct Criterion {
   bool operator==(const Criterion&) const = default;
 };
 
-// The picture extensions the folder searches look at; a name passes when its upper-cased
-// extension occurs anywhere in this text (so ".JP" passes, a name without extension does not).
+// The picture extensions the folder searches look at, with those of the outside libraries'
+// formats (ForeignExtensionList); a name passes when its upper-cased extension occurs anywhere
+// in this text (so ".JP" passes, a name without extension does not).
 inline constexpr const char* kImageExtensionText =
     " .GIF .BMP .JPG .JPEG .WMF .EMF .ICO .PNG .TGA .PCX .DIB .JNG .MNG .TIF .TIFF .WBMP";
 bool ImageExtensionPasses(const std::string& full_name);

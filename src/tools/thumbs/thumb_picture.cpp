@@ -9,6 +9,7 @@
 
 #include "formats/jpeg.h"
 #include "picture/bitmap_qimage.h"
+#include "picture/foreign_loaders.h"
 #include "picture/raster_graphic.h"
 #include "picture/sandboxed_load.h"
 #include "tools/thumbs/thumbs_messages.h"
@@ -85,7 +86,17 @@ DecodedThumb LoadInDecoder(sandbox::DecoderClient& decoder, const std::string& p
   sandbox::DecodeOptions options = DecoderOptionsFor(decode);
   options.registry_only = 1;
   int width = 0, height = 0;
-  if (kind == GraphicKind::Jpeg && !full_jpeg) {
+  if (ReducedDecoderFor(kind)) {
+    // The formats of outside libraries: their header read by the decoder too, then the same
+    // margin of twice the thumbnail as below.
+    const PictureSize size = PictureSizeThroughDecoder(decoder, path, options);
+    if (size.width <= 0 || size.height <= 0) throw Error(ErrorCode::Corrupt, msg::kPictureHasNoSize);
+    const ThumbSize want = wanted(size.width, size.height);
+    options.reduce_to_width = 2 * want.width;
+    options.reduce_to_height = 2 * want.height;
+    width = size.width;
+    height = size.height;
+  } else if (kind == GraphicKind::Jpeg && !full_jpeg) {
     std::vector<std::uint8_t> head(256 * 1024);
     if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
       head.resize(std::fread(head.data(), 1, head.size(), in));
@@ -131,6 +142,14 @@ ThumbPicture ThumbPicture::Load(const std::string& path, const PictureFormatEntr
     const ThumbSize want = wanted(size.width, size.height);
     Bitmap pixels = DecodeJpegScaled(bytes, 2 * want.width, 2 * want.height, decode);
     return ThumbPicture(std::make_unique<RasterGraphic>(GraphicKind::Jpeg, std::move(pixels)), size.width, size.height);
+  }
+  // Formats of outside libraries with a scaled decode: the same margin of twice the thumbnail. A
+  // header that cannot be read goes to the whole decode, which names what is wrong.
+  int width = 0, height = 0;
+  if (const ReducedDecoder* reduced = ReducedDecoderFor(entry->kind); reduced && reduced->header_size(bytes, decode, width, height)) {
+    const ThumbSize want = wanted(width, height);
+    Bitmap pixels = reduced->decode(bytes, 2 * want.width, 2 * want.height, decode);
+    return ThumbPicture(std::make_unique<RasterGraphic>(GraphicKind::Bitmap, std::move(pixels)), width, height);
   }
   std::unique_ptr<Graphic> graphic = entry->loader(std::move(bytes), decode);
   if (!graphic || graphic->width() <= 0 || graphic->height() <= 0)

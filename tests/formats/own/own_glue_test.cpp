@@ -30,7 +30,9 @@ TEST(OwnGlue, ViewerRoutesGiveBitmapGraphicsAndPassTiffNotices) {
       {dir.file("thumb.411"), 64, 48, 0},
       {DataPath("own/ramp.pgm"), 300, 20, 0},
       {DataPath("own/rgb_lzw_pred2.tif"), 37, 11, 0},
-      {DataPath("own/rgb_deflate.tif"), 37, 11, 1},
+      // Forms the own reader refuses by name are read whole through libtiff, without notices.
+      {DataPath("own/rgb_deflate.tif"), 37, 11, 0},
+      {DataPath("own/rgb_bigendian.tif"), 37, 11, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -46,7 +48,7 @@ TEST(OwnGlue, ViewerRoutesGiveBitmapGraphicsAndPassTiffNotices) {
       EXPECT_TRUE(image.notices[0].read_failed);  // the command line writes nothing after it
     }
   }
-  EXPECT_THROW(LoadImageForViewer(DataPath("own/rgb_bigendian.tif")), Error);
+  EXPECT_THROW(LoadImageForViewer(DataPath("own/float32.tif")), Error);
 }
 
 TEST(OwnGlue, PcxAndTifSaveWhileTiffDoesNot) {

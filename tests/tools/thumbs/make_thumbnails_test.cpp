@@ -264,7 +264,8 @@ TEST_F(MakeThumbnailsTest, TwoThreadsWriteWhatOneThreadWrites) {
 }
 
 // Read in the confined decoder process, the thumbnails come out byte for byte as read in this
-// process: the reduced JPEG decodes, PNG, BMP and the files that fail alike.
+// process: the reduced JPEG decodes, PNG, BMP, the reduced decodes of the formats of outside
+// libraries (their headers read in the decoder too) and the files that fail alike.
 TEST_F(MakeThumbnailsTest, TheDecoderProcessWritesWhatThisProcessWrites) {
   std::vector<std::string> files;
   for (unsigned i = 0; i < 3; ++i) files.push_back(Input("d" + std::to_string(i) + ".jpg", EncodeJpeg(Photo(900 + 40 * i, 700, i))));
@@ -272,6 +273,9 @@ TEST_F(MakeThumbnailsTest, TheDecoderProcessWritesWhatThisProcessWrites) {
   files.push_back(Input("broken.jpg", {0xFF, 0xD8, 0xFF}));
   files.push_back(Input("r.bmp", WriteBmp(Photo(333, 77, 11))));
   files.push_back(Fixture("vector/wmf_shapes.wmf", "shapes.wmf"));  // read here in both runs
+  files.push_back(Fixture("foreign/webp/lossy.webp", "w.webp"));
+  files.push_back(Fixture("foreign/avif/irot1.avif", "a.avif"));
+  files.push_back(Fixture("foreign/heif/grid_o6.heic", "h.heic"));
   auto decoder = std::make_shared<sandbox::DecoderClient>(sandbox::FindDecoderProgram());
   for (const int threads : {1, 2}) {
     std::vector<std::vector<ThumbOutcome::Kind>> kinds;

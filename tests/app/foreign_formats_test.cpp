@@ -1,0 +1,88 @@
+// Vistrel - picture viewer and organiser.
+// Pictures of outside libraries' formats in the real window: listed with the folder, stepped to
+// with the keys, and an animated WebP playing its frames and stopping after its loops.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTest>
+#include <filesystem>
+
+#include "app/fake_prompter.h"
+#include "app/filled_bitmap.h"
+#include "app/picture_view.h"
+#include "app/tfrm_vistrel.h"
+#include "formats/bmp.h"
+#include "platform/settings_store.h"
+#include "support/eventually.h"
+#include "support/temp_dir.h"
+
+namespace vistrel {
+namespace {
+
+class ForeignFormatsWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    services.settings = &settings;
+    services.prompter = &prompter;
+    services.data_folder = Path("data");
+    services.program_folder = Path("program");
+    QDir().mkpath(services.data_folder);
+    QDir().mkpath(Path("pics"));
+  }
+
+  QString Path(const std::string& name) const { return QString::fromStdString(dir.file(name)); }
+  void CopyFixture(const std::string& from, const std::string& to) const {
+    std::filesystem::copy_file(test::DataPath(from), dir.file(to));
+  }
+
+  test::TempDir dir;
+  MemorySettingsStore settings;
+  test::FakePrompter prompter;
+  ViewerServices services;
+};
+
+// The colour the view shows at a point of the picture.
+QRgb Shown(PictureView* view, int x, int y) { return view->grab().toImage().pixel(x, y) & 0xFFFFFF; }
+
+TEST_F(ForeignFormatsWindowTest, WebpFilesJoinTheListAndAnAnimationPlaysItsLoops) {
+  test::WriteBytes(dir.file("pics/a.bmp"), WriteBmp(Filled(8, 6, 20, 90, 40)));
+  CopyFixture("foreign/webp/lossless.webp", "pics/b.webp");
+  CopyFixture("foreign/webp/animated.webp", "pics/c.WEBP");
+  test::WriteBytes(dir.file("pics/d.txt"), {'x'});
+  auto w = std::make_unique<TfrmVistrel>(services, QStringList{Path("pics")});
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  ASSERT_EVENTUALLY(w->FileList.size() == 3 && !w->CurrentFile.isEmpty(), 5000);
+  EXPECT_EQ(w->FileList, (QStringList{Path("pics/a.bmp"), Path("pics/b.webp"), Path("pics/c.WEBP")}));
+
+  const auto& ui = w->controls();
+  ui.sc->setFocus();
+  QTest::keyClick(ui.sc, Qt::Key_Right);
+  EXPECT_EQ(w->windowTitle(), Path("pics/b.webp") + QStringLiteral(" (2 of 3) - WebP Image"));
+  QTest::keyClick(ui.sc, Qt::Key_Right);
+  ASSERT_EQ(w->CurrentFile, Path("pics/c.WEBP"));
+  PictureView* view = ui.imgPreview;
+  const Graphic* g = view->picture().graphic();
+  ASSERT_TRUE(g);
+  ASSERT_EQ(g->frameCount(), 3);
+  EXPECT_EQ(g->loopCount(), 2);
+
+  // The frames differ everywhere; what the window shows follows them.
+  auto frame_colour = [&](int frame) {
+    std::unique_ptr<Graphic> copy = g->clone();
+    copy->setFrame(frame);
+    return copy->bitmap()->pixelRgb(5, 5);
+  };
+  ASSERT_NE(frame_colour(0), frame_colour(1));
+  EXPECT_EVENTUALLY(g->currentFrame() == 1 && Shown(view, 5, 5) == frame_colour(1), 2000);
+  EXPECT_EVENTUALLY(g->currentFrame() == 2 && Shown(view, 5, 5) == frame_colour(2), 2000);
+  EXPECT_EVENTUALLY(g->currentFrame() == 0, 2000);  // the second pass
+  // After two passes (400 ms each) it rests on the last frame.
+  EXPECT_EVENTUALLY(g->currentFrame() == 2, 2000);
+  QTest::qWait(900);
+  EXPECT_EQ(g->currentFrame(), 2);
+  EXPECT_EQ(Shown(view, 5, 5), frame_colour(2));
+}
+
+}  // namespace
+}  // namespace vistrel
