@@ -50,6 +50,8 @@ void ReadByRoute(LoadRoute route, const std::string& path, int frame, PlainLoad&
       return;
     }
     case LoadRoute::Tiff: {
+      // Forms the own reader cannot represent are libtiff's, which the full program loads.
+      if (!OwnTiffReaderTakes(ReadFileBytes(path))) throw NeedsFullProgram{};
       TiffLoadResult tiff = LoadTiff(path, CommandDecodeOptions());
       bool failed = false;
       for (const TiffNotice& n : tiff.notices) {

@@ -710,4 +710,15 @@ std::vector<std::uint8_t> EncodeTiff(const Bitmap& bitmap) {
 
 void WriteTiffFile(const std::string& path, const Bitmap& bitmap) { WriteFileAtomically(path, EncodeTiff(bitmap)); }
 
+bool OwnTiffReaderTakes(std::span<const std::uint8_t> data) {
+  MemorySource source(data);
+  try {
+    const TiffDirectory d = ReadTiffDirectory(source);
+    const bool decodes = d.compression == kNoCompression || d.compression == kLzwCompression;
+    return decodes && (d.planar_configuration == 1 || d.samples_per_pixel == 1);
+  } catch (const Error& e) {
+    return e.code() != ErrorCode::Unsupported;
+  }
+}
+
 }  // namespace vistrel

@@ -70,6 +70,10 @@ class TiffSource {
 // grey or colour-mapped pixels with more than one sample.
 TiffDirectory ReadTiffDirectory(TiffSource& source);
 
+// True when this reader takes the file: it reads it, or refuses it as damaged (its own messages
+// then stand). False for a well-formed file it cannot represent, which libtiff reads instead.
+bool OwnTiffReaderTakes(std::span<const std::uint8_t> data);
+
 // Both strategies hand back the picture as it is meant to be seen: colours converted to sRGB
 // through an embedded ICC profile (tag 34675) and turned upright by the Orientation tag (274)
 // unless `options` say no.

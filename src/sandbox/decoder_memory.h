@@ -21,7 +21,7 @@
 namespace vistrel::sandbox {
 
 struct MemoryBudget {
-  std::uint64_t base_bytes = std::uint64_t{64} << 20;
+  std::uint64_t base_bytes = std::uint64_t{96} << 20;  // the program, the libraries' thread stacks
   std::uint64_t per_file_byte = 3;       // the file's bytes, a copy, and room to inflate
   std::uint64_t per_declared_pixel = 16;  // the picture at 32 bits, a converted copy, a turned copy, libraries' rows
 };

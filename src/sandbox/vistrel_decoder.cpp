@@ -3,6 +3,7 @@
 // pair as descriptor N (--socket N); it shuts itself in and then decodes the files it is handed,
 // with the same readers the viewer runs in-process, until the viewer closes the socket.
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -41,6 +42,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int socket = std::atoi(argv[2]);
+  // The libraries start worker threads of their own (libheif and libde265 a dozen for a tiled
+  // HEIC). Their stacks count against the heap limit of a decode, so they get 2 MB each rather
+  // than the usual 8: a dozen then fit the budget's base beside the file and its pixels.
+  pthread_attr_t threads;
+  if (pthread_attr_init(&threads) == 0) {
+    pthread_attr_setstacksize(&threads, std::size_t{2} << 20);
+    pthread_setattr_default_np(&threads);
+    pthread_attr_destroy(&threads);
+  }
   // The readers' registry rows, as the main window has them, before the doors close.
   vistrel::RegisterMainWindowFormats();
   vistrel::DecompressDicomInThisProcess();  // no process may be started once shut in

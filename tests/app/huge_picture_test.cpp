@@ -234,14 +234,15 @@ TEST_F(HugePictureTest, ADataLessGiantHeaderIsRefused) {
     const std::string giant = dir.file("pics/giant" + std::to_string(side) + ".jpg");
     WriteGiant(small, giant, side, side);
     ASSERT_LT(test::ReadBytes(giant).size(), 1500u);
+    // The window first: it registers the picture formats that the direct load below looks up.
+    auto w = Open({QString::fromStdString(giant)});
+    EXPECT_EVENTUALLY(w->windowTitle().contains(QString::fromLatin1(msg::kUnableToLoadImage)), 10000) << side;
     try {
       LoadImageForViewer(giant);
       ADD_FAILURE() << side << " accepted";
     } catch (const Error& e) {
       EXPECT_STREQ(e.what(), msg::kImageTooLarge) << side;
     }
-    auto w = Open({QString::fromStdString(giant)});
-    EXPECT_EVENTUALLY(w->windowTitle().contains(QString::fromLatin1(msg::kUnableToLoadImage)), 10000) << side;
     EXPECT_FALSE(std::as_const(*w->controls().imgPreview).picture().hasGraphic());
   }
 }

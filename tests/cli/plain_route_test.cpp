@@ -100,7 +100,7 @@ TEST_F(PlainRoute, AnswersAsThePictureLayerDoesOrHandsOver) {
       {"info o6.jpg", "", true},
       {"info --no-auto-rotate o6.jpg", "", true},
       {"info ct.dicom", "", true},
-      {"info deflate.tif", "", true},
+      {"info deflate.tif", "", false},  // libtiff's: the full program reads it
       {"info p6.ppm", "", true},
       {"info missing.bmp", "", true},
       {"info grey.png", "", true},
@@ -133,7 +133,7 @@ TEST_F(PlainRoute, AnswersAsThePictureLayerDoesOrHandsOver) {
       {"convert --no-auto-rotate o6.jpg %o", "o.bmp", true},
       {"convert ct.dicom %o --frame 0", "o.bmp", true},
       {"convert grey.png %o", "o.dib", true},
-      {"convert deflate.tif %o", "o.bmp", true},
+      {"convert deflate.tif %o", "o.bmp", false},
       {"convert b24.bmp %o", "o.xyz", true},
       {"convert b24.bmp %o", "o.ico", false},
       {"convert rgba.png %o", "o.bmp", false},

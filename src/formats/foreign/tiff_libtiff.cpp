@@ -21,24 +21,6 @@ namespace vistrel {
 
 namespace {
 
-constexpr std::uint16_t kNoCompression = 1;
-constexpr std::uint16_t kLzwCompression = 5;
-
-class MemorySource : public TiffSource {
- public:
-  explicit MemorySource(std::span<const std::uint8_t> data) : data_(data) {}
-  std::uint64_t size() const override { return data_.size(); }
-  std::size_t read(std::uint64_t offset, std::span<std::uint8_t> into) override {
-    if (offset >= data_.size()) return 0;
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(into.size(), data_.size() - offset));
-    std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(offset), n, into.begin());
-    return n;
-  }
-
- private:
-  std::span<const std::uint8_t> data_;
-};
-
 // The file in memory as libtiff's client I/O, and the first error libtiff reported on it.
 struct MemoryFile {
   std::span<const std::uint8_t> data;
@@ -311,17 +293,6 @@ PhotoInfo ReadPhotoInfo(TIFF* tif) {
 }
 
 }  // namespace
-
-bool OwnTiffReaderTakes(std::span<const std::uint8_t> data) {
-  MemorySource source(data);
-  try {
-    const TiffDirectory d = ReadTiffDirectory(source);
-    const bool decodes = d.compression == kNoCompression || d.compression == kLzwCompression;
-    return decodes && (d.planar_configuration == 1 || d.samples_per_pixel == 1);
-  } catch (const Error& e) {
-    return e.code() != ErrorCode::Unsupported;
-  }
-}
 
 LibtiffPicture DecodeTiffWithLibtiff(std::span<const std::uint8_t> data, const DecodeOptions& decode) {
   MemoryFile file;

@@ -9,6 +9,7 @@
 
 #include "formats/bitmap.h"
 #include "formats/decode_options.h"
+#include "formats/tiff.h"  // OwnTiffReaderTakes
 
 namespace vistrel {
 
@@ -16,10 +17,6 @@ struct LibtiffPicture {
   Bitmap bitmap;       // 24 bits, or 32 bits (blue, green, red, straight alpha) when the file has alpha
   int page_count = 1;  // image directories in the file; only the first is decoded
 };
-
-// True when the own reader takes the file: it reads it, or refuses it as damaged (its own
-// messages then stand). False for a well-formed file it cannot represent.
-bool OwnTiffReaderTakes(std::span<const std::uint8_t> data);
 
 // Decodes the first page. The size is checked against the pixel limit before anything is
 // decoded; 16-bit samples are reduced to 8 bits by rounding. Like the own reader's pictures it
