@@ -3,16 +3,17 @@
 # does) beside the library's own command-line decoder on the same 24-megapixel picture, made here
 # from one photo-like source, runs interleaved so that a busy machine slows both alike. Prints
 # medians and their ratio per format. The AVIF and HEIF decoders write raw YUV (y4m), so their
-# figures leave out the colour conversion that ours includes.
-#   bench/foreign/decode_vs_library.sh BUILD_DIR [RUNS] [FORMAT...]     (formats: tiff webp avif heif)
+# figures leave out the colour conversion that ours includes; djxl writes a PPM file, both decode on
+# two threads.
+#   bench/foreign/decode_vs_library.sh BUILD_DIR [RUNS] [FORMAT...]     (formats: tiff webp avif heif jxl)
 # Needs: ImageMagick's convert, bc, and per format its tools (libtiff-tools; webp; libavif-bin;
-# libheif-examples).
+# libheif-examples; libjxl-tools).
 set -euo pipefail
 build=${1:?usage: decode_vs_library.sh BUILD_DIR [RUNS] [FORMAT...]}
 runs=${2:-9}
 shift 2 || shift $#
 formats=("$@")
-[ ${#formats[@]} -gt 0 ] || formats=(tiff webp avif heif)
+[ ${#formats[@]} -gt 0 ] || formats=(tiff webp avif heif jxl)
 cli="$build/src/cli/vistrel-cli"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -65,6 +66,12 @@ for format in "${formats[@]}"; do
       convert "$tmp/photo.ppm" "$tmp/photo.png"
       heif-enc -q 80 "$tmp/photo.png" -o "$tmp/photo.heic" >/dev/null
       compare "HEIC 8-bit" "$tmp/photo.heic" heif-convert "$tmp/photo.heic" "$tmp/out.y4m"
+      ;;
+    jxl)
+      cjxl "$tmp/photo.ppm" "$tmp/lossy.jxl" -d 1 -e 3 --num_threads=2 --quiet 2>/dev/null
+      compare "JPEG XL lossy" "$tmp/lossy.jxl" djxl "$tmp/lossy.jxl" "$tmp/out.ppm" --num_threads=2 --quiet
+      cjxl "$tmp/photo.ppm" "$tmp/lossless.jxl" -d 0 -e 2 --num_threads=2 --quiet 2>/dev/null
+      compare "JPEG XL lossless" "$tmp/lossless.jxl" djxl "$tmp/lossless.jxl" "$tmp/out.ppm" --num_threads=2 --quiet
       ;;
     *) echo "unknown format $format" >&2; exit 2 ;;
   esac

@@ -33,7 +33,8 @@ std::string OwnFormatExtension(const Graphic& graphic, const std::string& entry_
     case GraphicKind::Png: return ".png";
     case GraphicKind::WebP:
     case GraphicKind::Avif:
-    case GraphicKind::Heif: return ".png";  // read only; PNG keeps their transparency
+    case GraphicKind::Heif:
+    case GraphicKind::Jxl: return ".png";  // read only; PNG keeps their transparency
     case GraphicKind::Dib: return ".dib";
     case GraphicKind::Wbmp: return ".wbmp";
     case GraphicKind::Icon: return ".ico";

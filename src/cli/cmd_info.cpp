@@ -41,6 +41,7 @@ bool InfoNeedsGui(const Args& args) {
     case GraphicKind::WebP:
     case GraphicKind::Avif:
     case GraphicKind::Heif:
+    case GraphicKind::Jxl:
     case GraphicKind::Targa:
     case GraphicKind::Dib:
     case GraphicKind::Wbmp:

@@ -3,6 +3,7 @@
 
 #include "formats/foreign/avif_reader.h"
 #include "formats/foreign/heif_reader.h"
+#include "formats/foreign/jxl_reader.h"
 #include "formats/foreign/over_white.h"
 #include "formats/foreign/tiff_libtiff.h"
 #include "formats/foreign/webp_reader.h"
@@ -38,6 +39,14 @@ std::unique_ptr<Graphic> LoadHeifGraphic(std::vector<std::uint8_t> bytes, const 
   std::vector<RasterFrame> frames;
   frames.push_back({DecodeHeif(bytes, options), 0});
   return std::make_unique<FramesGraphic>(GraphicKind::Heif, std::move(frames));
+}
+
+std::unique_ptr<Graphic> LoadJxlGraphic(std::vector<std::uint8_t> bytes, const DecodeOptions& options) {
+  JxlPicture jxl = DecodeJxl(bytes, options.auto_rotate);
+  std::vector<RasterFrame> frames;
+  frames.reserve(jxl.frames.size());
+  for (JxlFrame& f : jxl.frames) frames.push_back({std::move(f.pixels), f.delay_ms});
+  return std::make_unique<FramesGraphic>(GraphicKind::Jxl, std::move(frames), jxl.loop_count);
 }
 
 namespace {

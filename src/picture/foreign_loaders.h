@@ -22,6 +22,9 @@ std::unique_ptr<Graphic> LoadWebpGraphic(std::vector<std::uint8_t> bytes, const 
 std::unique_ptr<Graphic> LoadAvifGraphic(std::vector<std::uint8_t> bytes, const DecodeOptions& options = {});
 // The primary image of a HEIF or HEIC file.
 std::unique_ptr<Graphic> LoadHeifGraphic(std::vector<std::uint8_t> bytes, const DecodeOptions& options = {});
+// A JPEG XL still or animation (frames, durations and loop count of the file), turned as the file
+// says unless the options keep the stored orientation.
+std::unique_ptr<Graphic> LoadJxlGraphic(std::vector<std::uint8_t> bytes, const DecodeOptions& options = {});
 
 // The cheap forms of a kind's decode that the first paint and the thumbnails use: the picture's
 // size as shown from the start of the file, and a decode to about max_width x max_height (proportions

@@ -91,6 +91,7 @@ GraphicLoader LoaderForKind(GraphicKind kind) {
     case GraphicKind::WebP: return LoadWebpGraphic;
     case GraphicKind::Avif: return LoadAvifGraphic;
     case GraphicKind::Heif: return LoadHeifGraphic;
+    case GraphicKind::Jxl: return LoadJxlGraphic;
   }
   return nullptr;
 }
@@ -113,6 +114,7 @@ void RegisterCodecFormats(PictureFormatRegistry& registry) {
   add("avif", "AVIF image", GraphicKind::Avif);
   add("heic", "HEIF image", GraphicKind::Heif);
   add("heif", "HEIF image", GraphicKind::Heif);
+  add("jxl", "JPEG XL image", GraphicKind::Jxl);
   for (const char* ext : {"pgm", "ppm", "pbm"}) registry.add({ext, "Portable grey map", GraphicKind::Bitmap, LoadNetpbmGraphic});
 }
 

@@ -35,7 +35,8 @@ std::unique_ptr<Graphic> WithPixels(const Graphic& graphic, Bitmap pixels) {
       return std::make_unique<GifGraphic>(GifFromBitmap(pixels));
     case GraphicKind::WebP:
     case GraphicKind::Avif:
-    case GraphicKind::Heif: {
+    case GraphicKind::Heif:
+    case GraphicKind::Jxl: {
       std::vector<RasterFrame> frames;
       frames.push_back({std::move(pixels), 0});
       return std::make_unique<FramesGraphic>(kind, std::move(frames));
@@ -78,6 +79,7 @@ const char* GraphicKindDescription(GraphicKind kind) {
     case GraphicKind::WebP: return "WebP image";
     case GraphicKind::Avif: return "AVIF image";
     case GraphicKind::Heif: return "HEIF image";
+    case GraphicKind::Jxl: return "JPEG XL image";
     case GraphicKind::Targa: return "Targa image";
     case GraphicKind::Dib: return "DIB image";
     case GraphicKind::Wbmp: return "WBMP image";

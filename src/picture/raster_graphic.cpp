@@ -28,6 +28,7 @@ const char* GraphicKindName(GraphicKind kind) {
     case GraphicKind::WebP: return "webp";
     case GraphicKind::Avif: return "avif";
     case GraphicKind::Heif: return "heif";
+    case GraphicKind::Jxl: return "jxl";
   }
   return "unknown";
 }

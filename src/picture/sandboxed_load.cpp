@@ -44,7 +44,9 @@ bool RasterKind(GraphicKind kind) {
 
 // The kinds read through outside libraries (libwebp, libavif, libheif): whole frames, the
 // graphic a FramesGraphic as the in-process loaders make it.
-bool FramesKind(GraphicKind kind) { return kind == GraphicKind::WebP || kind == GraphicKind::Avif || kind == GraphicKind::Heif; }
+bool FramesKind(GraphicKind kind) {
+  return kind == GraphicKind::WebP || kind == GraphicKind::Avif || kind == GraphicKind::Heif || kind == GraphicKind::Jxl;
+}
 
 class BytesSource : public TiffSource {
  public:

@@ -24,7 +24,8 @@ namespace vistrel {
 Bitmap GraphicAsBitmap(const Graphic& graphic) {
   const Bitmap* bitmap = graphic.bitmap();
   const GraphicKind kind = graphic.kind();
-  const bool alpha_kind = kind == GraphicKind::Png || kind == GraphicKind::WebP || kind == GraphicKind::Avif || kind == GraphicKind::Heif;
+  const bool alpha_kind = kind == GraphicKind::Png || kind == GraphicKind::WebP || kind == GraphicKind::Avif || kind == GraphicKind::Heif ||
+                          kind == GraphicKind::Jxl;
   const bool straight_alpha = alpha_kind && bitmap && bitmap->format() == PixelFormat::k32;
   if (bitmap && !straight_alpha) return *bitmap;
   return RenderToBitmap24(graphic);

@@ -1,6 +1,6 @@
 // Vistrel - picture viewer and organiser.
 // Pictures of outside libraries' formats in the real window: listed with the folder, stepped to
-// with the keys, and an animated WebP playing its frames and stopping after its loops.
+// with the keys, and animated WebP and JPEG XL files playing their frames and stopping after their loops.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -82,6 +82,32 @@ TEST_F(ForeignFormatsWindowTest, WebpFilesJoinTheListAndAnAnimationPlaysItsLoops
   QTest::qWait(900);
   EXPECT_EQ(g->currentFrame(), 2);
   EXPECT_EQ(Shown(view, 5, 5), frame_colour(2));
+}
+
+TEST_F(ForeignFormatsWindowTest, AJpegXlAnimationIsNamedAndStopsOnItsLastFrameAfterItsLoops) {
+  test::WriteBytes(dir.file("pics/a.bmp"), WriteBmp(Filled(8, 6, 20, 90, 40)));
+  CopyFixture("foreign/jxl/loops.jxl", "pics/b.jxl");  // red, green, blue frames (100, 250, 50 ms), played twice
+  auto w = std::make_unique<TfrmVistrel>(services, QStringList{Path("pics")});
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  ASSERT_EVENTUALLY(w->FileList.size() == 2 && !w->CurrentFile.isEmpty(), 5000);
+
+  const auto& ui = w->controls();
+  ui.sc->setFocus();
+  QTest::keyClick(ui.sc, Qt::Key_Right);
+  ASSERT_EQ(w->CurrentFile, Path("pics/b.jxl"));
+  EXPECT_EQ(w->windowTitle(), Path("pics/b.jxl") + QStringLiteral(" (2 of 2) - JPEG XL Image"));
+  PictureView* view = ui.imgPreview;
+  const Graphic* g = view->picture().graphic();
+  ASSERT_TRUE(g);
+  ASSERT_EQ(g->frameCount(), 3);
+  EXPECT_EQ(g->loopCount(), 2);
+  EXPECT_EVENTUALLY(g->currentFrame() == 1 && Shown(view, 2, 2) == 0x0AB41Eu, 2000);
+  // Two passes take 800 ms; then the blue last frame stays.
+  EXPECT_EVENTUALLY(g->currentFrame() == 2 && Shown(view, 2, 2) == 0x0A14A0u, 3000);
+  QTest::qWait(600);
+  EXPECT_EQ(g->currentFrame(), 2);
+  EXPECT_EQ(Shown(view, 2, 2), 0x0A14A0u);
 }
 
 }  // namespace

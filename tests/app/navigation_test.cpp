@@ -36,14 +36,16 @@ TEST(ExtensionLists, ExactEntriesAgainstPieceOfText) {
   EXPECT_TRUE(ExtensionIsListed("/x/photo.WebP", kKnownExtensions));  // formats of outside libraries
   EXPECT_TRUE(ExtensionIsListed("/x/photo.webp", kListDropExtensions));
   EXPECT_TRUE(ExtensionIsListed("/x/IMG_0001.HEIC", kKnownExtensions));
+  EXPECT_TRUE(ExtensionIsListed("/x/photo.jxl", kKnownExtensions));
+  EXPECT_TRUE(ExtensionIsListed("/x/photo.JXL", kListDropExtensions));
   EXPECT_TRUE(ExtensionIsListed("/x/photo.avif", kKnownExtensions));
 }
 
 TEST(OpenDialogFilter, ListsTheKnownExtensionsThenThoseOfOutsideLibraries) {
   const QString filter = OpenDialogFilter();
   EXPECT_TRUE(filter.startsWith(QStringLiteral("All Known File Formats|*.GIF;*.BMP;*.JPG")));
-  EXPECT_TRUE(filter.endsWith(QStringLiteral("*.VSMAX;*.DICOM;*.DCM;*.DIC;*.WEBP;*.AVIF;*.HEIC;*.HEIF")));
-  EXPECT_EQ(filter.count(QLatin1Char(';')), 25);
+  EXPECT_TRUE(filter.endsWith(QStringLiteral("*.VSMAX;*.DICOM;*.DCM;*.DIC;*.WEBP;*.AVIF;*.HEIC;*.HEIF;*.JXL")));
+  EXPECT_EQ(filter.count(QLatin1Char(';')), 26);
 }
 
 TEST(SplitText, EmptyTextLeavesTheListAlone) {

@@ -22,6 +22,7 @@ inline constexpr ForeignFormat kForeignFormats[] = {
     // shared-mime-info files .heic under image/heif (image/heic is its alias).
     {".HEIC", "High Efficiency Image File Format", "image/heif", "HEIC Image (iPhone photos)"},
     {".HEIF", "High Efficiency Image File Format", "image/heif", "HEIF Image"},
+    {".JXL", "JPEG XL Image", "image/jxl", "JPEG XL Image"},
 };
 
 // " .WEBP ...": a blank before each extension, the form of the program's extension list texts.

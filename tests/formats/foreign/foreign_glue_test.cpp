@@ -123,5 +123,43 @@ TEST(ForeignGlue, AvifAndHeifInfoThumbnailsAndRefusals) {
   EXPECT_FALSE(std::filesystem::exists(png));
 }
 
+TEST(ForeignGlue, JxlThroughRegistryInfoConvertAndRefusals) {
+  RegisterMainWindowFormats();
+  const PictureFormatEntry* row = PictureFormatRegistry::global().find("JXL");
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->kind, GraphicKind::Jxl);
+  test::TempDir dir;
+  struct Case {
+    const char* file;
+    const char* info;
+  };
+  const Case cases[] = {
+      {"foreign/jxl/animated.jxl", "type: JPEG XL Image\nkind: jxl\nwidth: 24\nheight: 16\nframes: 3\n"},
+      {"foreign/jxl/orient6.jxl", "type: JPEG XL Image\nkind: jxl\nwidth: 32\nheight: 48\n"},  // turned as the file says
+  };
+  for (const Case& c : cases) {
+    const test::ChildResult info = test::RunChild(VISTREL_CLI_PATH, {"info", DataPath(c.file)}, dir.path().string());
+    EXPECT_EQ(info.status, 0) << c.file;
+    EXPECT_EQ(info.out, c.info);
+  }
+
+  // Saved in a format of the program's own: transparency over white, like a PNG's.
+  const std::string bmp = dir.file("alpha.bmp");
+  const test::ChildResult convert =
+      test::RunChild(VISTREL_CLI_PATH, {"convert", DataPath("foreign/jxl/alpha_lossless.jxl"), bmp}, dir.path().string());
+  ASSERT_EQ(convert.status, 0) << convert.err;
+  const std::unique_ptr<Graphic> back = LoadGraphicFromFile(PictureFormatRegistry::global(), bmp);
+  ASSERT_TRUE(back->bitmap());
+  EXPECT_EQ(back->width(), 37);
+  EXPECT_EQ(back->bitmap()->pixelRgb(0, 0), 0xFFFFFFu);  // alpha 0 at the left edge
+
+  const std::string bad = DataPath("foreign/jxl/must_fail/truncated.jxl");
+  const std::string out = dir.file("bad.png");
+  const test::ChildResult refused = test::RunChild(VISTREL_CLI_PATH, {"convert", bad, out}, dir.path().string());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "vistrel-cli: " + bad + ": JPEG XL: the file ends before the picture does\n");
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 }  // namespace
 }  // namespace vistrel

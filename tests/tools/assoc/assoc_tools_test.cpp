@@ -51,7 +51,7 @@ TEST_F(AssocTest, UnusedMeansNoOpenCommandAndNoDefaultApplication) {
   for (const FileType& type : FileTypes())
     if (IsUnused(Context(store), type)) unused << QString::fromUtf8(type.extension.data(), type.extension.size());
   EXPECT_EQ(unused.join(' '), ".411 .BMP .DCM .DIB .DIC .DICOM .EMF .ICO .iLIB .JNG .JPEG .JPG .MNG .PNG .VSMAX .TGA .TIF .TIFF "
-                              ".WBMP .SNX .WMF .WEBP .AVIF .HEIC .HEIF");
+                              ".WBMP .SNX .WMF .WEBP .AVIF .HEIC .HEIF .JXL");
   // Without a desktop only the classes root counts.
   EXPECT_TRUE(IsUnused({&store, nullptr, program}, *FindFileType(QStringLiteral(".gif"))));
 }
