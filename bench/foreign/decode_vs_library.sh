@@ -4,23 +4,26 @@
 # from one photo-like source, runs interleaved so that a busy machine slows both alike. Prints
 # medians and their ratio per format. The AVIF and HEIF decoders write raw YUV (y4m), so their
 # figures leave out the colour conversion that ours includes; djxl writes a PPM file, both decode on
-# two threads.
-#   bench/foreign/decode_vs_library.sh BUILD_DIR [RUNS] [FORMAT...]     (formats: tiff webp avif heif jxl)
+# two threads. The camera RAW row develops a 6000 x 4000 DNG (written by the fixtures' make_dng on
+# libtiff) with the same LibRaw settings as `dcraw_emu -w -o 1`, which also writes its PPM.
+#   bench/foreign/decode_vs_library.sh BUILD_DIR [RUNS] [FORMAT...]     (formats: tiff webp avif heif jxl raw)
 # Needs: ImageMagick's convert, bc, and per format its tools (libtiff-tools; webp; libavif-bin;
-# libheif-examples; libjxl-tools).
+# libheif-examples; libjxl-tools; gcc, libtiff-dev and libraw-bin).
 set -euo pipefail
 build=${1:?usage: decode_vs_library.sh BUILD_DIR [RUNS] [FORMAT...]}
 runs=${2:-9}
 shift 2 || shift $#
 formats=("$@")
-[ ${#formats[@]} -gt 0 ] || formats=(tiff webp avif heif jxl)
+[ ${#formats[@]} -gt 0 ] || formats=(tiff webp avif heif jxl raw)
 cli="$build/src/cli/vistrel-cli"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$tmp}
 
-# Fractal colour with grain: entropy like a camera photo.
-convert -size 6000x4000 plasma:fractal -blur 0x1 -attenuate 0.5 +noise Gaussian -depth 8 "$tmp/photo.ppm"
+# Fractal colour with grain: entropy like a camera photo (the RAW row writes its own sensor data).
+needs_photo=0
+for format in "${formats[@]}"; do [ "$format" = raw ] || needs_photo=1; done
+[ "$needs_photo" = 0 ] || convert -size 6000x4000 plasma:fractal -blur 0x1 -attenuate 0.5 +noise Gaussian -depth 8 "$tmp/photo.ppm"
 
 cpu() {
   local TIMEFORMAT='%3U %3S'
@@ -72,6 +75,12 @@ for format in "${formats[@]}"; do
       compare "JPEG XL lossy" "$tmp/lossy.jxl" djxl "$tmp/lossy.jxl" "$tmp/out.ppm" --num_threads=2 --quiet
       cjxl "$tmp/photo.ppm" "$tmp/lossless.jxl" -d 0 -e 2 --num_threads=2 --quiet 2>/dev/null
       compare "JPEG XL lossless" "$tmp/lossless.jxl" djxl "$tmp/lossless.jxl" "$tmp/out.ppm" --num_threads=2 --quiet
+      ;;
+    raw)
+      root=$(cd "$(dirname "$0")/../.." && pwd)
+      gcc -O2 -o "$tmp/make_dng" "$root/tests/data/foreign/raw/make_dng.c" -ltiff -lm
+      "$tmp/make_dng" dng 6000 4000 1 "$tmp/photo.dng"
+      compare "DNG 24 MP developed" "$tmp/photo.dng" dcraw_emu -w -o 1 -Z "$tmp/out.ppm" "$tmp/photo.dng"
       ;;
     *) echo "unknown format $format" >&2; exit 2 ;;
   esac

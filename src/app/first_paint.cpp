@@ -146,11 +146,13 @@ void FirstPaint::start(const QString& file, QSize area, std::function<void()> th
                            ? QSize()
                            : FitSize(picture.width(), picture.height(), area.width(), area.height());
   // Only a picture shown smaller than its size gains: the reduced decode is then far cheaper.
+  // A camera RAW file gains at any size: its embedded preview is ready long before it develops.
   // One too large to be held by the prefetcher would be read twice; it is shown as usual.
   const PicturePrefetcher::Budget budget = prefetcher_->budget();
   const qint64 pixel_bytes = qint64{picture.width()} * picture.height() * 3;
   // A picture shown in parts is fitted from a reduced decode anyway.
-  if (fitted.isEmpty() || fitted == picture || budget.pictures <= 0 || pixel_bytes > budget.bytes ||
+  const bool gains = fitted != picture || kind == GraphicKind::Raw;
+  if (fitted.isEmpty() || !gains || budget.pictures <= 0 || pixel_bytes > budget.bytes ||
       std::uint64_t(pixel_bytes) > HugePictureBudget()) {
     finish();
     return;

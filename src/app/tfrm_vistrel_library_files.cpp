@@ -35,6 +35,7 @@ std::string OwnFormatExtension(const Graphic& graphic, const std::string& entry_
     case GraphicKind::Avif:
     case GraphicKind::Heif:
     case GraphicKind::Jxl: return ".png";  // read only; PNG keeps their transparency
+    case GraphicKind::Raw: return ".png";   // read only; the developed picture kept without loss
     case GraphicKind::Dib: return ".dib";
     case GraphicKind::Wbmp: return ".wbmp";
     case GraphicKind::Icon: return ".ico";

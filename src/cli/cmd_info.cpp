@@ -42,6 +42,7 @@ bool InfoNeedsGui(const Args& args) {
     case GraphicKind::Avif:
     case GraphicKind::Heif:
     case GraphicKind::Jxl:
+    case GraphicKind::Raw:
     case GraphicKind::Targa:
     case GraphicKind::Dib:
     case GraphicKind::Wbmp:

@@ -41,7 +41,7 @@ std::string DescribeFileType(const std::string& extension) {
   const std::string ext = ToLowerAscii(extension);
   for (const auto& [key, text] : kTable)
     if (ext == key) return text;
-  for (const ForeignFormat& f : kForeignFormats)
+  for (const ForeignFormat& f : kAllForeignFormats)
     if (ext == ToLowerAscii(std::string(f.extension))) return std::string(f.type_name);
   return msg::kUnknownFileFormat;
 }

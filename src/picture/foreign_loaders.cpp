@@ -5,6 +5,7 @@
 #include "formats/foreign/heif_reader.h"
 #include "formats/foreign/jxl_reader.h"
 #include "formats/foreign/over_white.h"
+#include "formats/foreign/raw_reader.h"
 #include "formats/foreign/tiff_libtiff.h"
 #include "formats/foreign/webp_reader.h"
 #include "picture/frames_graphic.h"
@@ -49,6 +50,10 @@ std::unique_ptr<Graphic> LoadJxlGraphic(std::vector<std::uint8_t> bytes, const D
   return std::make_unique<FramesGraphic>(GraphicKind::Jxl, std::move(frames), jxl.loop_count);
 }
 
+std::unique_ptr<Graphic> LoadRawGraphic(std::vector<std::uint8_t> bytes, const DecodeOptions&) {
+  return std::make_unique<RasterGraphic>(GraphicKind::Raw, DecodeRaw(bytes));
+}
+
 namespace {
 
 // The header readers in the shape of ReducedDecoder: false when the header cannot be read.
@@ -70,6 +75,7 @@ WebpInfo ReadWebpHeader(std::span<const std::uint8_t> head, const DecodeOptions&
 constexpr ReducedDecoder kWebpReduced{HeaderSize<WebpInfo, ReadWebpHeader>, DecodeWebpScaled};
 constexpr ReducedDecoder kAvifReduced{HeaderSize<AvifInfo, ReadAvifInfo>, DecodeAvifReduced};
 constexpr ReducedDecoder kHeifReduced{HeaderSize<HeifInfo, ReadHeifInfo>, DecodeHeifReduced};
+constexpr ReducedDecoder kRawReduced{HeaderSize<RawInfo, ReadRawInfo>, DecodeRawReduced};
 
 }  // namespace
 
@@ -78,6 +84,7 @@ const ReducedDecoder* ReducedDecoderFor(GraphicKind kind) {
     case GraphicKind::WebP: return &kWebpReduced;
     case GraphicKind::Avif: return &kAvifReduced;
     case GraphicKind::Heif: return &kHeifReduced;
+    case GraphicKind::Raw: return &kRawReduced;
     default: return nullptr;
   }
 }

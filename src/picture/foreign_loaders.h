@@ -25,6 +25,9 @@ std::unique_ptr<Graphic> LoadHeifGraphic(std::vector<std::uint8_t> bytes, const 
 // A JPEG XL still or animation (frames, durations and loop count of the file), turned as the file
 // says unless the options keep the stored orientation.
 std::unique_ptr<Graphic> LoadJxlGraphic(std::vector<std::uint8_t> bytes, const DecodeOptions& options = {});
+// A camera RAW file's developed picture (LibRaw turns it as the camera was held). Its reduced
+// decode is the embedded preview, so the first paint shows that while the picture develops.
+std::unique_ptr<Graphic> LoadRawGraphic(std::vector<std::uint8_t> bytes, const DecodeOptions& options = {});
 
 // The cheap forms of a kind's decode that the first paint and the thumbnails use: the picture's
 // size as shown from the start of the file, and a decode to about max_width x max_height (proportions

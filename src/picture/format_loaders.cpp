@@ -4,6 +4,7 @@
 #include "formats/pcx.h"
 #include "formats/pgm.h"
 #include "formats/tiff.h"
+#include "formats/foreign/foreign_formats.h"
 #include "formats/foreign/tiff_libtiff.h"
 #include "formats/ico.h"
 #include "formats/tga.h"
@@ -19,6 +20,7 @@
 #include "picture/gif_graphic.h"
 #include "picture/network_graphic.h"
 #include "util/error.h"
+#include "util/file_io.h"
 
 namespace vistrel {
 
@@ -92,6 +94,7 @@ GraphicLoader LoaderForKind(GraphicKind kind) {
     case GraphicKind::Avif: return LoadAvifGraphic;
     case GraphicKind::Heif: return LoadHeifGraphic;
     case GraphicKind::Jxl: return LoadJxlGraphic;
+    case GraphicKind::Raw: return LoadRawGraphic;
   }
   return nullptr;
 }
@@ -115,6 +118,8 @@ void RegisterCodecFormats(PictureFormatRegistry& registry) {
   add("heic", "HEIF image", GraphicKind::Heif);
   add("heif", "HEIF image", GraphicKind::Heif);
   add("jxl", "JPEG XL image", GraphicKind::Jxl);
+  for (const ForeignFormat& f : kCameraRawFormats)
+    add(ToLowerAscii(std::string(f.extension.substr(1))).c_str(), "Camera RAW image", GraphicKind::Raw);
   for (const char* ext : {"pgm", "ppm", "pbm"}) registry.add({ext, "Portable grey map", GraphicKind::Bitmap, LoadNetpbmGraphic});
 }
 

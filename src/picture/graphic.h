@@ -12,7 +12,7 @@ class QRectF;
 namespace vistrel {
 
 // The kinds of graphic a picture can hold; the names are those `vistrel-cli info` prints.
-enum class GraphicKind { Bitmap, Icon, Metafile, Jpeg, Gif, Png, Targa, Dib, Wbmp, Dxf, WebP, Avif, Heif, Jxl };
+enum class GraphicKind { Bitmap, Icon, Metafile, Jpeg, Gif, Png, Targa, Dib, Wbmp, Dxf, WebP, Avif, Heif, Jxl, Raw };
 
 const char* GraphicKindName(GraphicKind kind);
 

@@ -48,6 +48,7 @@ std::unique_ptr<Graphic> WithPixels(const Graphic& graphic, Bitmap pixels) {
     }
     case GraphicKind::Bitmap:
     case GraphicKind::Jpeg:
+    case GraphicKind::Raw:
     case GraphicKind::Dib:
     case GraphicKind::Wbmp: {
       std::unique_ptr<Graphic> copy = graphic.clone();
@@ -80,6 +81,7 @@ const char* GraphicKindDescription(GraphicKind kind) {
     case GraphicKind::Avif: return "AVIF image";
     case GraphicKind::Heif: return "HEIF image";
     case GraphicKind::Jxl: return "JPEG XL image";
+    case GraphicKind::Raw: return "camera RAW image";
     case GraphicKind::Targa: return "Targa image";
     case GraphicKind::Dib: return "DIB image";
     case GraphicKind::Wbmp: return "WBMP image";

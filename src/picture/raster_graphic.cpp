@@ -29,6 +29,7 @@ const char* GraphicKindName(GraphicKind kind) {
     case GraphicKind::Avif: return "avif";
     case GraphicKind::Heif: return "heif";
     case GraphicKind::Jxl: return "jxl";
+    case GraphicKind::Raw: return "raw";
   }
   return "unknown";
 }

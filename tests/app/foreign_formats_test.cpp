@@ -15,6 +15,7 @@
 #include "platform/settings_store.h"
 #include "support/eventually.h"
 #include "support/temp_dir.h"
+#include "formats/foreign/raw_reader.h"
 
 namespace vistrel {
 namespace {
@@ -111,4 +112,52 @@ TEST_F(ForeignFormatsWindowTest, AJpegXlAnimationIsNamedAndStopsOnItsLastFrameAf
 }
 
 }  // namespace
+TEST_F(ForeignFormatsWindowTest, CameraRawFilesJoinTheListAndShowTheDevelopedPicture) {
+  test::WriteBytes(dir.file("pics/a.bmp"), WriteBmp(Filled(8, 6, 20, 90, 40)));
+  CopyFixture("foreign/raw/rgb_preview_cw.dng", "pics/b.dng");
+  CopyFixture("foreign/raw/jpeg_preview.dng", "pics/c.NEF");  // LibRaw goes by the content
+  auto w = std::make_unique<TfrmVistrel>(services, QStringList{Path("pics")});
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  ASSERT_EVENTUALLY(w->FileList.size() == 3 && !w->CurrentFile.isEmpty(), 5000);
+  EXPECT_EQ(w->FileList, (QStringList{Path("pics/a.bmp"), Path("pics/b.dng"), Path("pics/c.NEF")}));
+
+  const auto& ui = w->controls();
+  ui.sc->setFocus();
+  QTest::keyClick(ui.sc, Qt::Key_Right);
+  EXPECT_EQ(w->windowTitle(), Path("pics/b.dng") + QStringLiteral(" (2 of 3) - Digital Negative (camera RAW)"));
+  PictureView* view = ui.imgPreview;
+  ASSERT_EVENTUALLY(view->picture().graphic() && view->picture().graphic()->kind() == GraphicKind::Raw, 5000);
+  const Graphic* g = view->picture().graphic();
+  // The developed picture, upright: the camera was turned a quarter clockwise.
+  const Bitmap developed = DecodeRaw(test::ReadBytes(dir.file("pics/b.dng")));
+  ASSERT_TRUE(g->bitmap());
+  EXPECT_EQ(g->width(), 64);
+  EXPECT_EQ(g->height(), 96);
+  EXPECT_EQ(*g->bitmap(), developed);
+  EXPECT_EVENTUALLY(Shown(view, 10, 80) == developed.pixelRgb(10, 80), 2000);
+
+  QTest::keyClick(ui.sc, Qt::Key_Right);
+  EXPECT_EQ(w->windowTitle(), Path("pics/c.NEF") + QStringLiteral(" (3 of 3) - Nikon RAW Image"));
+  ASSERT_EVENTUALLY(view->picture().graphic() && view->picture().graphic()->width() == 96, 5000);
+}
+
+// Named on the command line, a RAW file goes the first paint's way (its embedded preview first)
+// and ends as a load shows it: the developed picture, the preview gone.
+TEST_F(ForeignFormatsWindowTest, ACameraRawFileOfTheCommandLineEndsDeveloped) {
+  CopyFixture("foreign/raw/jpeg_preview_ccw.dng", "pics/first.dng");
+  auto w = std::make_unique<TfrmVistrel>(services, QStringList{Path("pics/first.dng")});
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  const QString title = Path("pics/first.dng") + QStringLiteral(" (1 of 1) - Digital Negative (camera RAW)");
+  ASSERT_EVENTUALLY(w->windowTitle() == title, 10000);
+  PictureView* view = w->controls().imgPreview;
+  ASSERT_EVENTUALLY(view->picture().graphic() && !view->showsPreview(), 5000);
+  const Graphic* g = view->picture().graphic();
+  EXPECT_EQ(g->kind(), GraphicKind::Raw);
+  ASSERT_TRUE(g->bitmap());
+  EXPECT_EQ(*g->bitmap(), DecodeRaw(test::ReadBytes(dir.file("pics/first.dng"))));
+  EXPECT_EQ(view->displaySize(), QSize(64, 96));
+}
+
 }  // namespace vistrel

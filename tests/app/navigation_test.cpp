@@ -39,13 +39,16 @@ TEST(ExtensionLists, ExactEntriesAgainstPieceOfText) {
   EXPECT_TRUE(ExtensionIsListed("/x/photo.jxl", kKnownExtensions));
   EXPECT_TRUE(ExtensionIsListed("/x/photo.JXL", kListDropExtensions));
   EXPECT_TRUE(ExtensionIsListed("/x/photo.avif", kKnownExtensions));
+  EXPECT_TRUE(ExtensionIsListed("/x/DSC_0001.nef", kKnownExtensions));
+  EXPECT_TRUE(ExtensionIsListed("/x/IMG_0001.CR3", kListDropExtensions));
 }
 
 TEST(OpenDialogFilter, ListsTheKnownExtensionsThenThoseOfOutsideLibraries) {
   const QString filter = OpenDialogFilter();
   EXPECT_TRUE(filter.startsWith(QStringLiteral("All Known File Formats|*.GIF;*.BMP;*.JPG")));
-  EXPECT_TRUE(filter.endsWith(QStringLiteral("*.VSMAX;*.DICOM;*.DCM;*.DIC;*.WEBP;*.AVIF;*.HEIC;*.HEIF;*.JXL")));
-  EXPECT_EQ(filter.count(QLatin1Char(';')), 26);
+  EXPECT_TRUE(filter.endsWith(QStringLiteral("*.VSMAX;*.DICOM;*.DCM;*.DIC;*.WEBP;*.AVIF;*.HEIC;*.HEIF;*.JXL;*.DNG;*.CR2;"
+                                             "*.CR3;*.NEF;*.ARW;*.RAF;*.ORF;*.RW2;*.PEF;*.SRW")));
+  EXPECT_EQ(filter.count(QLatin1Char(';')), 36);
 }
 
 TEST(SplitText, EmptyTextLeavesTheListAlone) {

@@ -4,6 +4,9 @@
 // texts learn them. Header only, so the plain tool cores use it without linking the codecs.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -25,10 +28,34 @@ inline constexpr ForeignFormat kForeignFormats[] = {
     {".JXL", "JPEG XL Image", "image/jxl", "JPEG XL Image"},
 };
 
+// Camera RAW files, all read through LibRaw; MIME types as shared-mime-info names them
+// (image/x-samsung-srw is newer than Debian 12's copy). Each row is also a row of the
+// associations dialog, which shows all rows at once, so only today's common cameras are listed.
+inline constexpr ForeignFormat kCameraRawFormats[] = {
+    {".DNG", "Digital Negative (camera RAW)", "image/x-adobe-dng", "Digital Negative (camera RAW)"},
+    {".CR2", "Canon RAW Image", "image/x-canon-cr2", "Canon RAW Image"},
+    {".CR3", "Canon RAW Image", "image/x-canon-cr3", "Canon RAW Image"},
+    {".NEF", "Nikon RAW Image", "image/x-nikon-nef", "Nikon RAW Image"},
+    {".ARW", "Sony RAW Image", "image/x-sony-arw", "Sony RAW Image"},
+    {".RAF", "Fujifilm RAW Image", "image/x-fuji-raf", "Fujifilm RAW Image"},
+    {".ORF", "Olympus RAW Image", "image/x-olympus-orf", "Olympus RAW Image"},
+    {".RW2", "Panasonic RAW Image", "image/x-panasonic-rw2", "Panasonic RAW Image"},
+    {".PEF", "Pentax RAW Image", "image/x-pentax-pef", "Pentax RAW Image"},
+    {".SRW", "Samsung RAW Image", "image/x-samsung-srw", "Samsung RAW Image"},
+};
+
+// Both tables in one, in order: what every list of extensions and types walks.
+inline constexpr auto kAllForeignFormats = [] {
+  std::array<ForeignFormat, std::size(kForeignFormats) + std::size(kCameraRawFormats)> all{};
+  std::copy(std::begin(kCameraRawFormats), std::end(kCameraRawFormats),
+            std::copy(std::begin(kForeignFormats), std::end(kForeignFormats), all.begin()));
+  return all;
+}();
+
 // " .WEBP ...": a blank before each extension, the form of the program's extension list texts.
 inline std::string ForeignExtensionList() {
   std::string list;
-  for (const ForeignFormat& f : kForeignFormats) {
+  for (const ForeignFormat& f : kAllForeignFormats) {
     list += ' ';
     list += f.extension;
   }

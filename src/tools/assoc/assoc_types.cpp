@@ -49,6 +49,8 @@ constexpr OwnMimeType kOwnMimeTypes[] = {
     {"application/x-vistrel-image-library", "*.ilib", "Vistrel image library", "package-x-generic"},
     {"application/x-vistrel-matrix", "*.vsmax", "Vistrel matrix file", "image-x-generic"},
     {"application/x-scenovar-set", "*.snx", "Scenovar exportable set", "package-x-generic"},
+    // Newer shared-mime-info knows it; Debian 12's does not.
+    {"image/x-samsung-srw", "*.srw", "Samsung raw image", "image-x-generic"},
 };
 
 // Characters that make an Exec argument need quotes.
@@ -98,7 +100,7 @@ std::span<const FileType> FileTypes() {
   // The original rows, then one per format of an outside library.
   static const std::vector<FileType> rows = [] {
     std::vector<FileType> all(std::begin(kFileTypes), std::end(kFileTypes));
-    for (const ForeignFormat& f : kForeignFormats) all.push_back({f.extension, f.row_caption, f.mime_type});
+    for (const ForeignFormat& f : kAllForeignFormats) all.push_back({f.extension, f.row_caption, f.mime_type});
     return all;
   }();
   return rows;

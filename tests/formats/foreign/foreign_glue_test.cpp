@@ -162,4 +162,67 @@ TEST(ForeignGlue, JxlThroughRegistryInfoConvertAndRefusals) {
 }
 
 }  // namespace
+TEST(ForeignGlue, CameraRawInfoConvertThumbnailsAndRefusals) {
+  RegisterMainWindowFormats();
+  for (const char* ext : {"dng", "CR2", "cr3", "nef", "arw", "raf", "orf", "rw2", "pef", "srw"}) {
+    const PictureFormatEntry* row = PictureFormatRegistry::global().find(ext);
+    ASSERT_TRUE(row) << ext;
+    EXPECT_EQ(row->kind, GraphicKind::Raw) << ext;
+  }
+  test::TempDir dir;
+  const std::string turned = DataPath("foreign/raw/rgb_preview_cw.dng");
+  const test::ChildResult info = test::RunChild(VISTREL_CLI_PATH, {"info", turned}, dir.path().string());
+  EXPECT_EQ(info.status, 0);
+  EXPECT_EQ(info.out, "type: Digital Negative (camera RAW)\nkind: raw\nwidth: 64\nheight: 96\n");
+
+  // Converted: the developed picture, turned as the camera was held.
+  const std::string bmp = dir.file("turned.bmp");
+  const test::ChildResult convert = test::RunChild(VISTREL_CLI_PATH, {"convert", turned, bmp}, dir.path().string());
+  ASSERT_EQ(convert.status, 0) << convert.err;
+  const std::unique_ptr<Graphic> back = LoadGraphicFromFile(PictureFormatRegistry::global(), bmp);
+  const std::unique_ptr<Graphic> developed = LoadGraphicFromFile(PictureFormatRegistry::global(), turned);
+  ASSERT_TRUE(back->bitmap() && developed->bitmap());
+  EXPECT_EQ(*back->bitmap(), *developed->bitmap());
+
+  // Thumbnails of both orientations: the right proportions from the preview.
+  const std::string out = dir.file("thumbs");
+  std::filesystem::create_directory(out);
+  const test::ChildResult thumbs = test::RunChild(
+      VISTREL_CLI_PATH, {"thumbs", "--out", out, "--type", "bmp", "--width", "20", "--height", "20",
+                         DataPath("foreign/raw/jpeg_preview.dng"), turned},
+      dir.path().string());
+  ASSERT_EQ(thumbs.status, 0) << thumbs.err;
+  const std::unique_ptr<Graphic> wide = LoadGraphicFromFile(PictureFormatRegistry::global(), out + "/tn_jpeg_preview.bmp");
+  const std::unique_ptr<Graphic> tall = LoadGraphicFromFile(PictureFormatRegistry::global(), out + "/tn_rgb_preview_cw.bmp");
+  EXPECT_EQ(wide->width(), 20);
+  EXPECT_EQ(tall->height(), 20);
+
+  // The preview serves thumbnails up to its own size; a larger one comes from the sensor data.
+  // (The magenta preview and the grey-ramp sensor picture tell them apart.)
+  const std::string magenta = DataPath("foreign/raw/magenta_preview.dng");
+  for (const int size : {40, 60}) {
+    SCOPED_TRACE(size);
+    const std::string folder = dir.file("thumbs" + std::to_string(size));
+    std::filesystem::create_directory(folder);
+    const test::ChildResult made = test::RunChild(
+        VISTREL_CLI_PATH, {"thumbs", "--out", folder, "--type", "bmp", "--width", std::to_string(size), "--height",
+                           std::to_string(size), magenta},
+        dir.path().string());
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::unique_ptr<Graphic> thumb = LoadGraphicFromFile(PictureFormatRegistry::global(), folder + "/tn_magenta_preview.bmp");
+    ASSERT_TRUE(thumb->bitmap());
+    const std::uint32_t rgb = thumb->bitmap()->pixelRgb(size / 2, 3);  // in the top band: grey when developed
+    const bool from_preview = size <= 48;
+    EXPECT_EQ((rgb >> 8 & 0xFF) < 80 && (rgb >> 16 & 0xFF) > 180, from_preview) << std::hex << rgb;
+  }
+
+  const std::string bad = DataPath("foreign/raw/must_fail/sensor_past_end.dng");
+  const std::string png = dir.file("bad.png");
+  const test::ChildResult refused = test::RunChild(VISTREL_CLI_PATH, {"convert", bad, png}, dir.path().string());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "vistrel-cli: " + bad + ": DNG: the sensor data cannot be read: Input/output error: the data ends early\n");
+  EXPECT_FALSE(std::filesystem::exists(png));
+}
+
 }  // namespace vistrel

@@ -51,7 +51,7 @@ TEST_F(AssocTest, UnusedMeansNoOpenCommandAndNoDefaultApplication) {
   for (const FileType& type : FileTypes())
     if (IsUnused(Context(store), type)) unused << QString::fromUtf8(type.extension.data(), type.extension.size());
   EXPECT_EQ(unused.join(' '), ".411 .BMP .DCM .DIB .DIC .DICOM .EMF .ICO .iLIB .JNG .JPEG .JPG .MNG .PNG .VSMAX .TGA .TIF .TIFF "
-                              ".WBMP .SNX .WMF .WEBP .AVIF .HEIC .HEIF .JXL");
+                              ".WBMP .SNX .WMF .WEBP .AVIF .HEIC .HEIF .JXL .DNG .CR2 .CR3 .NEF .ARW .RAF .ORF .RW2 .PEF .SRW");
   // Without a desktop only the classes root counts.
   EXPECT_TRUE(IsUnused({&store, nullptr, program}, *FindFileType(QStringLiteral(".gif"))));
 }
@@ -158,7 +158,7 @@ TEST_F(AssocDesktopTest, TheDesktopOpensTheTypesInTheProgram) {
     const char* type;
   } files[] = {{"a.iLib", "application/x-vistrel-image-library"}, {"b.VSMAX", "application/x-vistrel-matrix"},
                {"c.snx", "application/x-scenovar-set"},           {"d.411", "image/x-411"},
-               {"e.dicom", "application/dicom"}};
+               {"e.dicom", "application/dicom"},                  {"f.SRW", "image/x-samsung-srw"}};
   for (const auto& f : files)
     EXPECT_EQ(RunTool("xdg-mime", {"query", "filetype", File(QString::fromLatin1(f.name))}).out, f.type) << f.name;
   if (HaveTool("desktop-file-validate")) {

@@ -21,12 +21,18 @@ TEST(AssocTypes, TheDialogRowsInOrder) {
             ".MNG Multiple Network Graphic|.PCX ZSoft Bitmap|.PNG Portable Network Graphic|"
             ".VSMAX Vistrel Matrix File|.TGA Tagged Graphics File|.TIF Tagged Image Format|"
             ".TIFF Tagged Image Format|.WBMP WAP Bitmap Picture|.SNX Scenovar Exportable Set|.WMF Windows Meta File|"
-            ".WEBP WebP Image|.AVIF AV1 Image File|.HEIC HEIC Image (iPhone photos)|.HEIF HEIF Image|.JXL JPEG XL Image|");
+            ".WEBP WebP Image|.AVIF AV1 Image File|.HEIC HEIC Image (iPhone photos)|.HEIF HEIF Image|.JXL JPEG XL Image|"
+            ".DNG Digital Negative (camera RAW)|.CR2 Canon RAW Image|.CR3 Canon RAW Image|.NEF Nikon RAW Image|"
+            ".ARW Sony RAW Image|.RAF Fujifilm RAW Image|.ORF Olympus RAW Image|.RW2 Panasonic RAW Image|"
+            ".PEF Pentax RAW Image|.SRW Samsung RAW Image|");
 }
 
 TEST(AssocTypes, TheDesktopEntryDeclaresEachTypeOnce) {
   const std::vector<std::string> types = DeclaredMimeTypes();
-  EXPECT_EQ(types.size(), 22u);  // .DIB shares image/bmp, .JPEG .JPG and .TIF .TIFF share theirs
+            ".WEBP WebP Image|.AVIF AV1 Image File|.HEIC HEIC Image (iPhone photos)|.HEIF HEIF Image|.JXL JPEG XL Image|"
+            ".DNG Digital Negative (camera RAW)|.CR2 Canon RAW Image|.CR3 Canon RAW Image|.NEF Nikon RAW Image|"
+            ".ARW Sony RAW Image|.RAF Fujifilm RAW Image|.ORF Olympus RAW Image|.RW2 Panasonic RAW Image|"
+            ".PEF Pentax RAW Image|.SRW Samsung RAW Image|");
   for (const FileType& row : FileTypes())
     EXPECT_EQ(std::count(types.begin(), types.end(), std::string(row.mime_type)), 1) << row.extension;
   // Every type the package defines is one a row uses.
@@ -63,7 +69,10 @@ TEST(AssocTypes, TheDesktopEntryStartsTheProgramWithTheFiles) {
   std::string mime_line = "\nMimeType=";
   for (const std::string& type : DeclaredMimeTypes()) mime_line += type + ";";
   EXPECT_NE(entry.find(mime_line + "\n"), std::string::npos);
-  EXPECT_NE(mime_line.find(";image/webp;image/avif;image/heif;image/jxl;"), std::string::npos);
+            ".WEBP WebP Image|.AVIF AV1 Image File|.HEIC HEIC Image (iPhone photos)|.HEIF HEIF Image|.JXL JPEG XL Image|"
+            ".DNG Digital Negative (camera RAW)|.CR2 Canon RAW Image|.CR3 Canon RAW Image|.NEF Nikon RAW Image|"
+            ".ARW Sony RAW Image|.RAF Fujifilm RAW Image|.ORF Olympus RAW Image|.RW2 Panasonic RAW Image|"
+            ".PEF Pentax RAW Image|.SRW Samsung RAW Image|");
 }
 
 TEST(AssocTypes, TheMimePackageDefinesTheGivenTypes) {

@@ -66,7 +66,7 @@ class AssocDialogTest : public AssocTest {
 TEST_F(AssocDialogTest, ShowsTheTypesUnchecked) {
   auto d = Open(store);
   EXPECT_EQ(d->windowTitle(), "Associations");
-  ASSERT_EQ(d->chkLB()->count(), 28);  // the original 23, then WebP, AVIF, HEIC, HEIF and JPEG XL
+  ASSERT_EQ(d->chkLB()->count(), 38);  // the original 23, then WebP, AVIF, HEIC, HEIF, JPEG XL and 10 camera RAW types
   EXPECT_EQ(d->chkLB()->item(0)->text(), ".411 411 Bitmap");
   EXPECT_EQ(d->chkLB()->item(9)->text(), ".iLIB Image Library");
   EXPECT_EQ(d->chkLB()->item(22)->text(), ".WMF Windows Meta File");
@@ -81,17 +81,18 @@ TEST_F(AssocDialogTest, ShowsTheTypesUnchecked) {
   EXPECT_EQ(d->findChild<QPushButton*>("SpeedButton2")->text(), "&Cancel");
   EXPECT_EQ(d->minimumSize(), d->maximumSize());  // a fixed-size window
   // Every row is in view.
-  const QRect last = d->chkLB()->visualItemRect(d->chkLB()->item(27));
+  EXPECT_EQ(d->chkLB()->item(28)->text(), ".DNG Digital Negative (camera RAW)");
+  const QRect last = d->chkLB()->visualItemRect(d->chkLB()->item(37));
   EXPECT_TRUE(d->chkLB()->viewport()->rect().contains(last)) << last.bottom();
 }
 
 TEST_F(AssocDialogTest, TheMenuChecksAllNoneOrTheOthers) {
   auto d = Open(store);
   Choose(*d, "Select &All");
-  EXPECT_EQ(Checked(*d).size(), 28);
+  EXPECT_EQ(Checked(*d).size(), 38);
   Toggle(*d, 5);
   Toggle(*d, 12);
-  EXPECT_EQ(Checked(*d).size(), 26);
+  EXPECT_EQ(Checked(*d).size(), 36);
   Choose(*d, "&Invert Selection");
   EXPECT_EQ(Checked(*d), (QStringList{".DICOM", ".JPG"}));
   Choose(*d, "&Select None");
@@ -106,7 +107,7 @@ TEST_F(AssocDialogTest, SelectUnusedReadsTheSettingsAndTheDesktop) {
   Toggle(*d, 7);  // .GIF: checked now, and unchecked by the command
   Choose(*d, "Select &Unused");
   const QStringList checked = Checked(*d);
-  EXPECT_EQ(checked.size(), 24);
+  EXPECT_EQ(checked.size(), 34);
   for (const char* used : {".JPG", ".GIF", ".TIF", ".TIFF"}) EXPECT_FALSE(checked.contains(used)) << used;
   EXPECT_TRUE(checked.contains(".JPEG"));  // a class of .JPG alone does not make .JPEG used
 }

@@ -46,7 +46,8 @@ TEST(MatchCriterion, FollowsTypePartCaseAndWhereTheSearchRuns) {
 }
 
 TEST(ImageExtensionPasses, IsATestForAPieceOfTheExtensionText) {
-  for (const char* yes : {"/a/b.jpg", "/a/b.JPEG", "/a/b.png", "/a/b.tga", "/a/b.JP", "/a/b.TI", "/a/b.", "/a/b.webp", "/a/IMG.HEIC", "/a/b.avif", "/a/b.jxl"})
+  for (const char* yes : {"/a/b.jpg", "/a/b.JPEG", "/a/b.png", "/a/b.tga", "/a/b.JP", "/a/b.TI", "/a/b.", "/a/b.webp", "/a/IMG.HEIC", "/a/b.avif",
+                          "/a/b.jxl", "/a/b.dng", "/a/IMG_1.CR3", "/a/DSC_1.nef"})
     EXPECT_TRUE(ImageExtensionPasses(yes)) << yes;
   for (const char* no : {"/a/b", "/a/b.txt", "/a.jpg/b", "/a/b.pgm", "/a/b.cbz", "/a/b.jpg2"})
     EXPECT_FALSE(ImageExtensionPasses(no)) << no;
