@@ -72,10 +72,16 @@ bool HeaderSize(std::span<const std::uint8_t> head, const DecodeOptions& options
 // WebP has no orientation: its header reader takes no options.
 WebpInfo ReadWebpHeader(std::span<const std::uint8_t> head, const DecodeOptions&) { return ReadWebpInfo(head); }
 
+// LibRaw turns a RAW picture as the camera was held, whatever the options say.
+RawInfo ReadRawHeader(std::span<const std::uint8_t> head, const DecodeOptions&) { return ReadRawInfo(head); }
+Bitmap DecodeRawPreviewOrReduced(std::span<const std::uint8_t> bytes, int max_width, int max_height, const DecodeOptions&) {
+  return DecodeRawReduced(bytes, max_width, max_height);
+}
+
 constexpr ReducedDecoder kWebpReduced{HeaderSize<WebpInfo, ReadWebpHeader>, DecodeWebpScaled};
 constexpr ReducedDecoder kAvifReduced{HeaderSize<AvifInfo, ReadAvifInfo>, DecodeAvifReduced};
 constexpr ReducedDecoder kHeifReduced{HeaderSize<HeifInfo, ReadHeifInfo>, DecodeHeifReduced};
-constexpr ReducedDecoder kRawReduced{HeaderSize<RawInfo, ReadRawInfo>, DecodeRawReduced};
+constexpr ReducedDecoder kRawReduced{HeaderSize<RawInfo, ReadRawHeader>, DecodeRawPreviewOrReduced};
 
 }  // namespace
 

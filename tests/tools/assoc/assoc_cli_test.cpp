@@ -10,11 +10,7 @@ ToolOutput Cli(const QStringList& arguments) { return RunTool(QStringLiteral(VIS
 TEST_F(AssocTest, CliRegistersAndLists) {
   const ToolOutput before = Cli({"assoc", "unused"});
   ASSERT_EQ(before.status, 0);
-<<<<<<< ours
-  EXPECT_EQ(before.out.count('\n'), 27);  // all 28 rows
-=======
-  EXPECT_EQ(before.out.count('\n'), 34);  // all 35 rows
->>>>>>> theirs
+  EXPECT_EQ(before.out.count('\n'), 37);  // all 38 rows
 
   EXPECT_EQ(Cli({"assoc", "register", "--program", program, "pcx", ".jpg"}).status, 0);
   EXPECT_EQ(ReadVerbCommand(store, QStringLiteral(".PCX"), QStringLiteral("Open")), CommandLineFor(program));
@@ -22,18 +18,12 @@ TEST_F(AssocTest, CliRegistersAndLists) {
   EXPECT_TRUE(QFileInfo::exists(DataFile(QStringLiteral("applications/vistrel.desktop"))));
 
   const QStringList rows = Cli({"assoc", "list"}).out.split('\n');
-<<<<<<< ours
-  ASSERT_EQ(rows.size(), 28);
+  ASSERT_EQ(rows.size(), 38);
   EXPECT_EQ(rows[23].left(17), ".WEBP\timage/webp\t");
   EXPECT_EQ(rows[27].left(15), ".JXL\timage/jxl\t");
+  EXPECT_EQ(rows[28].left(22), ".DNG\timage/x-adobe-dng");
   EXPECT_EQ(rows[14], ".PCX\timage/vnd.zbrush.pcx\tVistrelFile\t" + CommandLineFor(program) + "\tused");
   EXPECT_EQ(rows[11], ".JPEG\timage/jpeg\t\t\tused");  // its MIME type now opens in the program
-=======
-  ASSERT_EQ(rows.size(), 35);
-  EXPECT_EQ(rows[21].left(17), ".WEBP\timage/webp\t");
-  EXPECT_EQ(rows[12], ".PCX\timage/vnd.zbrush.pcx\tVistrelFile\t" + CommandLineFor(program) + "\tused");
-  EXPECT_EQ(rows[9], ".JPEG\timage/jpeg\t\t\tused");  // its MIME type now opens in the program
->>>>>>> theirs
   EXPECT_EQ(rows[1], ".BMP\timage/bmp\t\t\tunused");
   EXPECT_FALSE(Cli({"assoc", "unused"}).out.split('\n').contains(".PCX"));
 }

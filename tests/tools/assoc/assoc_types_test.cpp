@@ -29,10 +29,7 @@ TEST(AssocTypes, TheDialogRowsInOrder) {
 
 TEST(AssocTypes, TheDesktopEntryDeclaresEachTypeOnce) {
   const std::vector<std::string> types = DeclaredMimeTypes();
-            ".WEBP WebP Image|.AVIF AV1 Image File|.HEIC HEIC Image (iPhone photos)|.HEIF HEIF Image|.JXL JPEG XL Image|"
-            ".DNG Digital Negative (camera RAW)|.CR2 Canon RAW Image|.CR3 Canon RAW Image|.NEF Nikon RAW Image|"
-            ".ARW Sony RAW Image|.RAF Fujifilm RAW Image|.ORF Olympus RAW Image|.RW2 Panasonic RAW Image|"
-            ".PEF Pentax RAW Image|.SRW Samsung RAW Image|");
+  EXPECT_EQ(types.size(), 32u);  // .DIB shares image/bmp, .JPEG .JPG and .TIF .TIFF share theirs
   for (const FileType& row : FileTypes())
     EXPECT_EQ(std::count(types.begin(), types.end(), std::string(row.mime_type)), 1) << row.extension;
   // Every type the package defines is one a row uses.
@@ -69,10 +66,8 @@ TEST(AssocTypes, TheDesktopEntryStartsTheProgramWithTheFiles) {
   std::string mime_line = "\nMimeType=";
   for (const std::string& type : DeclaredMimeTypes()) mime_line += type + ";";
   EXPECT_NE(entry.find(mime_line + "\n"), std::string::npos);
-            ".WEBP WebP Image|.AVIF AV1 Image File|.HEIC HEIC Image (iPhone photos)|.HEIF HEIF Image|.JXL JPEG XL Image|"
-            ".DNG Digital Negative (camera RAW)|.CR2 Canon RAW Image|.CR3 Canon RAW Image|.NEF Nikon RAW Image|"
-            ".ARW Sony RAW Image|.RAF Fujifilm RAW Image|.ORF Olympus RAW Image|.RW2 Panasonic RAW Image|"
-            ".PEF Pentax RAW Image|.SRW Samsung RAW Image|");
+  EXPECT_NE(mime_line.find(";image/webp;image/avif;image/heif;image/jxl;image/x-adobe-dng;image/x-canon-cr2;"), std::string::npos);
+  EXPECT_NE(mime_line.find(";image/x-nikon-nef;image/x-sony-arw;image/x-fuji-raf;image/x-olympus-orf;"), std::string::npos);
 }
 
 TEST(AssocTypes, TheMimePackageDefinesTheGivenTypes) {
