@@ -28,12 +28,12 @@ Bitmap Djxl(const std::string& path, std::vector<std::string> options = {}, cons
   argv.insert(argv.end(), options.begin(), options.end());
   const test::ToolOutput r = test::RunTool(argv);
   if (r.exit_code != 0) throw std::runtime_error("djxl failed: " + r.err);
-  if (!magick_ops.empty()) {
-    std::vector<std::string> convert = {test::MagickConvert(), png};
-    convert.insert(convert.end(), magick_ops.begin(), magick_ops.end());
-    convert.push_back(png);
-    if (test::RunTool(convert).exit_code != 0) throw std::runtime_error("convert failed");
-  }
+  // djxl describes the samples it wrote with an iCCP chunk; they are compared as written, so the
+  // chunk goes (our PNG reader would convert through it).
+  std::vector<std::string> convert = {test::MagickConvert(), png, "-strip"};
+  convert.insert(convert.end(), magick_ops.begin(), magick_ops.end());
+  convert.push_back(png);
+  if (test::RunTool(convert).exit_code != 0) throw std::runtime_error("convert failed");
   return DecodePng(test::ReadBytes(png));
 }
 
