@@ -60,6 +60,11 @@ TEST(DecoderPixelIdentity, EveryFixtureTheDecoderReadsComesOutAsInTheViewer) {
   std::sort(files.begin(), files.end());
   for (const std::filesystem::path& file : files) {
     const std::string path = file.string();
+#if defined(__SANITIZE_ADDRESS__)
+    // Under the sanitizers the decoder runs without its memory limits, which are what stop this
+    // JPEG 2000 stream before GDCM reaches an assertion (the viewer's own GDCM child keeps its limit).
+    if (file.filename() == "j2k_decoder_memory.dcm") continue;
+#endif
     const Outcome viewer = Describe([&] { return LoadImageForViewer(path); });
     const Outcome confined = Describe([&] { return LoadThroughDecoder(client, path); });
     SCOPED_TRACE(path);
