@@ -119,6 +119,13 @@ std::unique_ptr<ColourTransform::Tables> SampleTables(cmsContext ctx, cmsHPROFIL
   cmsDoTransform(to_linear, in.data(), out.data(), static_cast<cmsUInt32Number>(in.size() / 3));
   cmsDeleteTransform(to_linear);
 
+  // A damaged profile can map colours to absurd or undefined light; its tables could overflow
+  // when a pixel's three contributions are summed. Real profiles stay within a few times the
+  // white point, so anything beyond kMaxLinear goes through Little CMS itself.
+  constexpr float kMaxLinear = 64;
+  for (const float v : out)
+    if (!std::isfinite(v) || std::fabs(v) > kMaxLinear) return nullptr;
+
   auto tables = std::make_unique<ColourTransform::Tables>();
   const auto scaled = [](double v) { return static_cast<std::int32_t>(std::lround(v * kLinearScale)); };
   tables->black = {scaled(out[0]), scaled(out[1]), scaled(out[2]), 0};

@@ -144,6 +144,15 @@ TEST(HeifReader, ADamagedThumbnailFallsBackToThePrimaryImage) {
   EXPECT_EQ(MaxDifference(reduced, DownscaleByArea(primary, reduced.width(), reduced.height())), 0);
 }
 
+// A fuzzer's input whose embedded profile is damaged into absurd colorants: its conversion goes
+// through Little CMS rather than the sampled tables, whose sums overflowed (which the sanitizer
+// build of this test reports), and the picture still comes out.
+TEST(HeifReader, ADamagedProfileStillGivesThePicture) {
+  const Bitmap picture = DecodeHeif(test::ReadBytes(DataPath("foreign/heif/fuzz_wild_profile.heic")));
+  EXPECT_EQ(picture.width(), 48);
+  EXPECT_EQ(picture.height(), 32);
+}
+
 TEST(AvifAndHeif, DamagedFilesAreRefusedWithTheReason) {
   struct Case {
     const char* file;

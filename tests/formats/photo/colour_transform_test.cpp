@@ -3,6 +3,8 @@
 // cached per profile and layout; alpha is carried over; several threads may share one.
 #include <gtest/gtest.h>
 
+#include <lcms2.h>
+
 #include <thread>
 
 #include "formats/photo/colour_transform.h"
@@ -26,6 +28,36 @@ TEST(ColourTransform, UnusableProfilesGiveNone) {
   EXPECT_TRUE(usable->usesTables());  // a matrix/TRC profile: the fast path
   // Cut to its header, the profile no longer reads.
   EXPECT_EQ(ColourTransform::ToSrgb(std::span(adobe).first(200), {}), nullptr);
+}
+
+// A profile whose red colorant is thousands of times brighter than white (as damaged files
+// carry) maps colours far outside linear light: its conversion must not take the table path,
+// whose sums would overflow, and still gives Little CMS's own answer.
+TEST(ColourTransform, AbsurdProfilesGoThroughLittleCmsItself) {
+  cmsHPROFILE wild = cmsCreate_sRGBProfile();
+  ASSERT_NE(wild, nullptr);
+  cmsCIEXYZ red = {4000.0, 2000.0, 100.0};
+  ASSERT_TRUE(cmsWriteTag(wild, cmsSigRedColorantTag, &red));
+  cmsUInt32Number size = 0;
+  ASSERT_TRUE(cmsSaveProfileToMem(wild, nullptr, &size));
+  std::vector<std::uint8_t> icc(size);
+  ASSERT_TRUE(cmsSaveProfileToMem(wild, icc.data(), &size));
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHTRANSFORM reference = cmsCreateTransform(wild, TYPE_BGR_8, srgb, TYPE_BGR_8, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+  cmsCloseProfile(wild);
+  cmsCloseProfile(srgb);
+  ASSERT_NE(reference, nullptr);
+
+  const auto t = ColourTransform::ToSrgb(icc, {});
+  ASSERT_NE(t, nullptr);
+  EXPECT_FALSE(t->usesTables());
+  std::vector<std::uint8_t> pixels;
+  for (int v = 0; v < 256; v += 5) pixels.insert(pixels.end(), {std::uint8_t(v), std::uint8_t(255 - v), 255});
+  std::vector<std::uint8_t> ours(pixels.size()), want(pixels.size());
+  t->convert(pixels.data(), ours.data(), pixels.size() / 3);
+  cmsDoTransform(reference, pixels.data(), want.data(), static_cast<cmsUInt32Number>(pixels.size() / 3));
+  cmsDeleteTransform(reference);
+  EXPECT_EQ(ours, want);
 }
 
 TEST(ColourTransform, MadeOncePerProfileAndLayout) {
